@@ -1,0 +1,4 @@
+// scorelink: test equating and linking. One header for the whole library.
+#pragma once
+
+#include "scorelink/core.hpp"

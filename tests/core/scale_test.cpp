@@ -1,0 +1,94 @@
+// Score scale arithmetic, percentile ranks and moments.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "scorelink/core.hpp"
+
+namespace sl = scorelink;
+
+TEST(ScoreScale, IndexAndCount)
+{
+    struct Case {
+        double x, min, inc;
+        int index;
+    };
+    const Case cases[] = {
+        {40.0, 0.0, 1.0, 40},   // top of a 0..40 scale
+        {3.0, 0.0, 0.1, 30},    // 3/0.1 is not exactly 30 in binary
+        {2.5, 0.0, 1.0, 3},     // a tie goes to the higher location
+        {2.49, 0.0, 1.0, 2},
+        {-0.5, 0.0, 1.0, 0},    // half an increment below min
+        {-1.4, 0.0, 1.0, 0},    // truncation toward zero: still location 0
+        {7.0, 5.0, 0.5, 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sl::score_index(c.x, c.min, c.inc), c.index) << c.x;
+
+    EXPECT_EQ(sl::nscores(40.0, 0.0, 1.0), 41);
+    EXPECT_EQ(sl::nscores(3.0, 0.0, 0.1), 31);
+    EXPECT_DOUBLE_EQ(sl::index_score(4, 5.0, 0.5), 7.0);
+}
+
+TEST(ScoreScale, CumulateReturnsLastIndex)
+{
+    const double rfd[] = {0.25, 0.5, 0.25};
+    double crfd[3];
+    EXPECT_EQ(sl::cumulate_rfd(0, 2, 1, rfd, crfd), 2);
+    EXPECT_DOUBLE_EQ(crfd[0], 0.25);
+    EXPECT_DOUBLE_EQ(crfd[1], 0.75);
+    EXPECT_DOUBLE_EQ(crfd[2], 1.0);
+}
+
+TEST(ScoreScale, PercentileRanks)
+{
+    // Scale 10, 12, 14, 16 (inc 2) with relative frequencies .1 .2 .3 .4.
+    const double crfd[] = {0.1, 0.3, 0.6, 1.0};
+    auto pr = [&](double x) { return sl::pr_of_score(10, 16, 2, crfd, x); };
+    EXPECT_DOUBLE_EQ(pr(8.9), 0.0);
+    EXPECT_DOUBLE_EQ(pr(9.0), 0.0);            // min - inc/2
+    EXPECT_DOUBLE_EQ(pr(10.0), 5.0);           // 50 * crfd[0]
+    EXPECT_DOUBLE_EQ(pr(12.0), 20.0);          // midpoint of .1 and .3
+    EXPECT_DOUBLE_EQ(pr(16.0), 80.0);
+    EXPECT_NEAR(pr(13.5), 100 * (0.3 + 0.5 / 2 * 0.3), 1e-12);  // inside location 2
+    EXPECT_DOUBLE_EQ(pr(17.0), 100.0);         // max + inc/2
+    EXPECT_DOUBLE_EQ(pr(40.0), 100.0);
+}
+
+TEST(ScoreScale, MomentsFromFrequencies)
+{
+    // Scores 1, 2, 3, 4 with frequencies 1, 0, 2, 1: mean 2.75,
+    // central moments m2 = 1.1875, m3 = -0.84375, m4 = 2.95703125 (by hand).
+    const int fd[] = {1, 0, 2, 1};
+    double mts[4];
+    EXPECT_EQ(sl::freq_moments(1, 4, 1, nullptr, fd, mts), 4);
+    const double m2 = 1.1875, sd = std::sqrt(m2);
+    EXPECT_DOUBLE_EQ(mts[0], 2.75);
+    EXPECT_DOUBLE_EQ(mts[1], sd);
+    EXPECT_NEAR(mts[2], -0.84375 / (sd * m2), 1e-14);
+    EXPECT_NEAR(mts[3], 2.95703125 / (m2 * m2), 1e-14);
+
+    // The same distribution as relative frequencies, and with explicit scores.
+    const double rf[] = {0.25, 0.0, 0.5, 0.25};
+    double rmts[4];
+    sl::relfreq_moments(1, 4, 1, nullptr, rf, rmts);
+    for (int k = 0; k < 4; k++) EXPECT_NEAR(rmts[k], mts[k], 1e-14);
+
+    const double scores[] = {10, 20, 30, 40};  // ten times the scores
+    double smts[4];
+    sl::freq_moments(1, 4, 1, scores, fd, smts);
+    EXPECT_DOUBLE_EQ(smts[0], 27.5);
+    EXPECT_DOUBLE_EQ(smts[1], 10 * sd);
+    EXPECT_NEAR(smts[2], mts[2], 1e-12);
+    EXPECT_NEAR(smts[3], mts[3], 1e-12);
+}
+
+TEST(ScoreScale, DegenerateDistributionHasNonFiniteShape)
+{
+    const int fd[] = {0, 5, 0};
+    double mts[4];
+    sl::freq_moments(0, 2, 1, nullptr, fd, mts);
+    EXPECT_DOUBLE_EQ(mts[0], 1.0);
+    EXPECT_DOUBLE_EQ(mts[1], 0.0);
+    EXPECT_FALSE(std::isfinite(mts[2]));
+    EXPECT_FALSE(std::isfinite(mts[3]));
+}

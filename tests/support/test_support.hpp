@@ -1,0 +1,49 @@
+// Shared helpers of the test executables.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace scorelink::testing {
+
+// A fresh temporary directory that is the current directory while the
+// object lives; it and its files are removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::string read_file(const std::string& name);
+void write_file(const std::string& name, const std::string& text);
+// Copies a file of the shipped sample data into the current directory.
+void copy_data_file(const std::string& name);
+
+// Runs a report writer on a temporary FILE* and returns what it wrote.
+std::string capture(const std::function<void(std::FILE*)>& write);
+
+// For death tests: messages written to standard output go to standard error
+// (where the death test looks for them), and standard input is empty so that
+// the wait for a key returns at once.
+void redirect_for_death();
+
+}  // namespace scorelink::testing
+
+// EXPECT_EXIT with status 1 on a statement whose message may go to stdout.
+#define EXPECT_FATAL(statement, regex)                                              \
+    EXPECT_EXIT(                                                                    \
+        {                                                                           \
+            ::scorelink::testing::redirect_for_death();                             \
+            statement;                                                              \
+        },                                                                          \
+        ::testing::ExitedWithCode(1), regex)
