@@ -2,3 +2,8 @@
 #pragma once
 
 #include "scorelink/core.hpp"
+#include "scorelink/numeric.hpp"
+#include "scorelink/equate.hpp"
+#include "scorelink/scale.hpp"
+#include "scorelink/smooth.hpp"
+#include "scorelink/boot.hpp"

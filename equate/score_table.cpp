@@ -1,0 +1,56 @@
+// The equated-score table shared by every equating and scale-score report.
+#include <cstring>
+
+#include "scorelink/equate.hpp"
+
+namespace scorelink {
+
+namespace detail {
+
+void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matrix<char>& names,
+                       char xid, const char* after_labels, double min, double max, double inc,
+                       const Matrix<double>& scores, const char* score_fmt,
+                       const Matrix<double>* mts, int closing_width)
+{
+    print_chars(fp, ' ', (nmeth * 12 - 18) / 2 + 15);
+    std::fprintf(fp, "%s", heading);
+    std::fprintf(fp, "\n\n               ");
+    for (int k = 0; k < nmeth; k++) std::fprintf(fp, "   Method %d:", k);
+    std::fprintf(fp, "\nRaw Score (%c)  ", xid);
+    for (int k = 0; k < nmeth; k++) std::fprintf(fp, "  %s", names[k]);
+    std::fprintf(fp, "%s", after_labels);
+
+    const int last = score_index(max, min, inc);
+    for (int i = 0; i <= last; i++) {
+        std::fprintf(fp, "\n %12.5f  ", index_score(i, min, inc));
+        for (int k = 0; k < nmeth; k++) std::fprintf(fp, score_fmt, scores[k][i]);
+    }
+    if (!mts) return;
+
+    const char* rows[4] = {"\n\n         Mean  ", "\n         S.D.  ", "\n         Skew  ",
+                           "\n         Kurt  "};
+    for (int m = 0; m < 4; m++) {
+        std::fprintf(fp, "%s", rows[m]);
+        for (int k = 0; k < nmeth; k++) std::fprintf(fp, "%12.5f", (*mts)[k][m]);
+    }
+    std::fprintf(fp, "\n\n");
+    print_chars(fp, '*', closing_width);
+}
+
+void set_method_names(Matrix<char>& names, int rows, const char* const* labels, int nlabels)
+{
+    names.assign(rows, 12, '\0');
+    for (int k = 0; k < nlabels && k < rows; k++) std::strncpy(names[k], labels[k], 11);
+}
+
+}  // namespace detail
+
+void print_equated_raw_table(std::FILE* fp, const INALL* inall, const RAWEQ_RESULTS* r,
+                             char xid, bool single_line_after_labels, int closing_width)
+{
+    detail::print_score_table(fp, "Equated Raw Scores", inall->nmeth, inall->names, xid,
+                              single_line_after_labels ? "\n" : "\n\n", inall->min, inall->max,
+                              inall->inc, r->eraw, "%12.5f", &r->mts, closing_width);
+}
+
+}  // namespace scorelink

@@ -1,0 +1,7 @@
+// Bootstrap standard errors.
+#pragma once
+
+#include "scorelink/core.hpp"
+
+namespace scorelink {
+}  // namespace scorelink

@@ -1,0 +1,7 @@
+// Beta-binomial presmoothing.
+#pragma once
+
+#include "scorelink/core.hpp"
+
+namespace scorelink {
+}  // namespace scorelink

@@ -1,0 +1,7 @@
+// Equipercentile equating with presmoothed distributions.
+#pragma once
+
+#include "scorelink/core.hpp"
+
+namespace scorelink {
+}  // namespace scorelink
