@@ -73,5 +73,6 @@ void drop_dvector(double* v, long nl, long) { release_vector(v, nl); }
 void drop_matrix(float** m, long nrl, long, long ncl, long) { release_matrix(m, nrl, ncl); }
 void drop_double_matrix(double** m, long nrl, long, long ncl, long) { release_matrix(m, nrl, ncl); }
 void drop_int_matrix(int** m, long nrl, long, long ncl, long) { release_matrix(m, nrl, ncl); }
+void drop_char_matrix(char** m, long nrl, long, long ncl, long) { release_matrix(m, nrl, ncl); }
 
 }  // namespace scorelink

@@ -226,6 +226,9 @@ void drop_dvector(double* v, long nl, long nh);
 void drop_matrix(float** m, long nrl, long nrh, long ncl, long nch);
 void drop_double_matrix(double** m, long nrl, long nrh, long ncl, long nch);
 void drop_int_matrix(int** m, long nrl, long nrh, long ncl, long nch);
+// Method labels made by char_matrix are never released by the library; a
+// calling program that builds many may release its own.
+void drop_char_matrix(char** m, long nrl, long nrh, long ncl, long nch);
 
 // ---------------------------------------------------------------------------
 // Score data input

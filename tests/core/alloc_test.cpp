@@ -52,7 +52,8 @@ TEST(Allocators, MatrixElementsAreContiguousRowAfterRow)
 
     char** cm = sl::char_matrix(0, 4, 0, 11);
     cm[4][11] = 'q';
-    EXPECT_EQ(cm[4][11], 'q');  // method labels are never released
+    EXPECT_EQ(cm[4][11], 'q');
+    sl::drop_char_matrix(cm, 0, 4, 0, 11);
 }
 
 TEST(Allocators, MatrixTypeIndexesRows)
