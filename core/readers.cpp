@@ -83,19 +83,7 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
     }
     std::fclose(f);
 
-    s->data_min = 10000.0;
-    s->data_max = -10000.0;
-    for (int i = 0; i < s->ncat; i++)
-        if (s->fd[i] != 0) {
-            s->data_min = index_score(i, min, inc);
-            break;
-        }
-    for (int i = s->ncat - 1; i >= 0; i--)
-        if (s->fd[i] != 0) {
-            s->data_max = index_score(i, min, inc);
-            break;
-        }
-
+    detail::occupied_range(s->fd, min, inc, &s->data_min, &s->data_max);
     s->n = detail::complete_margin(min, max, inc, s->fd, static_cast<double>(total), s->dfd,
                                    s->cumfd, s->rfd, s->crfd, s->prd, s->mts);
     if (s->n != total) fatal_exit("\nError somewhere in ReadFdGet_USTATS()");

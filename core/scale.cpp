@@ -129,5 +129,22 @@ int complete_margin(double min, double max, double inc, const std::vector<int>& 
     return freq_moments(min, max, inc, nullptr, fd.data(), mts);
 }
 
+void occupied_range(const std::vector<int>& fd, double min, double inc, double* lo, double* hi)
+{
+    const int ncat = static_cast<int>(fd.size());
+    *lo = 10000.0;
+    *hi = -10000.0;
+    for (int i = 0; i < ncat; i++)
+        if (fd[i] != 0) {
+            *lo = index_score(i, min, inc);
+            break;
+        }
+    for (int i = ncat - 1; i >= 0; i--)
+        if (fd[i] != 0) {
+            *hi = index_score(i, min, inc);
+            break;
+        }
+}
+
 }  // namespace detail
 }  // namespace scorelink

@@ -297,6 +297,10 @@ int complete_margin(double min, double max, double inc, const std::vector<int>& 
                     std::vector<double>& rfd, std::vector<double>& crfd,
                     std::vector<double>& prd, double* mts);
 
+// The scores of the lowest and highest locations with a non-zero frequency;
+// 10000 and -10000 when every frequency is 0.
+void occupied_range(const std::vector<int>& fd, double min, double inc, double* lo, double* hi);
+
 }  // namespace detail
 
 }  // namespace scorelink
