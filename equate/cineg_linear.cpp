@@ -80,7 +80,8 @@ int cineg_linear(double mnx1, double sdx1, double mnv1, double sdv1, double covx
 
     const int last = score_index(max, min, inc);
     for (int k = 0; k < nmeth; k++)
-        for (int j = 0; j <= last; j++) r->eraw[k][j] = r->a[k] * index_score(j, min, inc) + r->b[k];
+        for (int j = 0; j <= last; j++)
+            r->eraw[k][j] = r->a[k] * index_score(j, min, inc) + r->b[k];
     return nmeth - 1;
 }
 

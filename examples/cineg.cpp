@@ -50,7 +50,8 @@ int main()
     const double rv2 = kr21(12, yv.mts2);
 
     std::FILE* report = std::fopen("cineg out", "w");
-    if (!report) fatal_exit("The report file \"cineg out\" cannot be created in the current directory");
+    if (!report)
+        fatal_exit("The report file \"cineg out\" cannot be created in the current directory");
 
     // w1 = -1: population weights proportional to the sample sizes.
     INALL linear_settings;
