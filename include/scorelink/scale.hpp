@@ -1,7 +1,35 @@
 // Raw-to-scale conversion and equated scale scores.
 #pragma once
 
+#include <cstdio>
+
 #include "scorelink/core.hpp"
 
 namespace scorelink {
+
+// Converts the equated raw scores of every method of r into unrounded and
+// rounded scale scores through Y's conversion table, stores the conversion
+// settings in inall and fills s. On the actual-data call (bootrep 0) the
+// table is read from yct_file; replications reuse it. ss_digit 0 leaves the
+// scores unrounded; otherwise they are rounded to multiples of
+// 10^(ss_digit-1) and kept within ss_low .. ss_high.
+void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
+                 const char* yct_file, int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s);
+
+// Reads the nscores(maxp, minp, incp) + 2 rows of a conversion table (raw
+// score and scale score at the start of each line) into yct: row 0 raw
+// scores, row 1 scale scores. yct is sized to 2 x (ncat_p + 2) if needed.
+void ReadRawToSSConvTable(const char* fname, double minp, double maxp, double incp,
+                          Matrix<double>& yct);
+
+// Converts one column of equated raw scores eq (X scale min, max, inc) into
+// essu (interpolated) and essr (rounded and limited).
+void ess_convert(double min, double max, double inc, double minp, double maxp, double incp,
+                 const double* eq, const Matrix<double>& yct, int ss_digit, int ss_low,
+                 int ss_high, double* essu, double* essr);
+
+// The conversion table and the equated scale scores.
+void Print_EquatedSS(std::FILE* fp, const char* title, const INALL* inall,
+                     const SSEQ_RESULTS* s);
+
 }  // namespace scorelink
