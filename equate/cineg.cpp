@@ -1,4 +1,5 @@
 // CINEG equating without smoothing: the wrapper and its two reports.
+#include "equate/wrapper_support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {
@@ -12,50 +13,15 @@ const char* const kMFE = "       MFE";
 const char* const kBHMFE = "    BH-MFE";
 const char* const kChainedE = "  ChainedE";
 
-// The labels of a method code; returns their number, or 0 for a code that
-// selects no methods.
-int method_labels(char method, const char* labels[5])
-{
-    switch (method) {
-    case 'M':
-    case 'L':
-        for (int k = 0; k < 4; k++) labels[k] = kLinearLabels[k];
-        return 4;
-    case 'E':
-        labels[0] = kFE, labels[1] = kBHFE;
-        return 2;
-    case 'F':
-        labels[0] = kMFE, labels[1] = kBHMFE;
-        return 2;
-    case 'G':
-        labels[0] = kFE, labels[1] = kBHFE, labels[2] = kMFE, labels[3] = kBHMFE;
-        return 4;
-    case 'C':
-        labels[0] = kChainedE;
-        return 1;
-    case 'H':
-        labels[0] = kFE, labels[1] = kBHFE, labels[2] = kChainedE;
-        return 3;
-    case 'A':
-        labels[0] = kFE, labels[1] = kBHFE, labels[2] = kMFE, labels[3] = kBHMFE;
-        labels[4] = kChainedE;
-        return 5;
-    default:
-        return 0;
-    }
-}
-
-bool has_fe(char m) { return m == 'E' || m == 'G' || m == 'A' || m == 'H'; }
-bool has_mfe(char m) { return m == 'F' || m == 'G' || m == 'A'; }
-
 // Frequency estimation (rv1 = rv2 = 0) or its modification, written into row
 // `row` of fxs and gys, a[row], b[row], and the equated scores of eraw rows
 // eq_row (equipercentile) and eq_row + 1 (Braun-Holland).
-void run_freq_estimation(const INALL* inall, const BSTATS* xv, const BSTATS* yv, double rv1,
-                         double rv2, int row, int eq_row, RAWEQ_RESULTS* r)
+void run_freq_estimation(const INALL* inall, const BSTATS* xv, const BSTATS* yv,
+                         const detail::CinegDistributions& d, double rv1, double rv2, int row,
+                         int eq_row, RAWEQ_RESULTS* r)
 {
     freq_estimation_equate(inall->w1, inall->anchor, xv->ncat2, xv->ncat1, xv->min1, xv->max1,
-                           yv->ncat1, yv->min1, yv->max1, yv->inc1, xv->bp12, yv->bp12, rv1, rv2,
+                           yv->ncat1, yv->min1, yv->max1, yv->inc1, *d.bxv, *d.byv, rv1, rv2,
                            r->fxs[row], r->gys[row], r->eraw[eq_row], &r->a[row], &r->b[row],
                            r->eraw[eq_row + 1]);
 }
@@ -66,7 +32,10 @@ void print_input_files(std::FILE* fp, const INALL* inall)
     std::fprintf(fp, "Input file for yv and pop 2: %s\n\n", inall->yfile.c_str());
 }
 
-const char* anchor_text(const INALL* inall) { return inall->anchor ? "Internal" : "External"; }
+const char* anchor_text(const INALL* inall)
+{
+    return inall->anchor ? "Internal" : "External";
+}
 
 // One block of the synthetic-density report: row `row` of fxs and gys next
 // to the equated scores of eraw[eq_row].
@@ -131,80 +100,31 @@ void Wrapper_CGEquate(char design, char method, char smooth, double w1, int anch
                       RAWEQ_RESULTS* r)
 {
     const char* labels[5];
-    const int nmeth = method_labels(method, labels);
+    const int nmeth = detail::cineg_method_labels(method, true, labels);
     if (nmeth == 0)
         detail::fatal_format(
             "\nMethod code '%c' is not a CINEG method: use M, L, E, F, G, C, H or A", method);
-    const bool equipercentile = method != 'M' && method != 'L';
 
     inall->bootrep = rep;
-    if (rep == 0) {
-        inall->xfile = xv->filename;
-        inall->yfile = yv->filename;
-        inall->xv = xv;
-        inall->yv = yv;
-        inall->design = design;
-        inall->method = method;
-        inall->smooth = smooth;
-        inall->w1 = (w1 >= 0.0 && w1 <= 1.0)
-                        ? w1
-                        : static_cast<double>(xv->n) / (static_cast<double>(xv->n) + yv->n);
-        inall->anchor = anchor;
-        inall->rv1 = rv1;
-        inall->rv2 = rv2;
-        if (has_mfe(method) && (rv1 == 0.0 || rv2 == 0.0))
-            fatal_exit("\nMFE cannot be conducted since rv1 == 0 or rv2 == 0");
-        // The equipercentile methods index both populations' anchor
-        // distributions by the same locations.
-        if (equipercentile &&
-            (xv->ncat2 != yv->ncat2 || xv->min2 != yv->min2 || xv->inc2 != yv->inc2))
-            fatal_exit("\nThe anchor scores of xv and yv must have the same score scale");
-        detail::set_method_names(inall->names, 5, labels, nmeth);
-        inall->nmeth = nmeth;
-        inall->min = xv->min1;
-        inall->max = xv->max1;
-        inall->inc = xv->inc1;
-        inall->xfd = xv->fd1.data();
-        inall->n = xv->n;
-    }
-
-    if (rep <= 1) {
-        r->eraw.assign(nmeth, xv->ncat1);
-        r->mts.assign(nmeth, 4);
-        r->fxs.assign(2, xv->ncat1);
-        r->gys.assign(2, yv->ncat1);
-    } else if (r->eraw.rows() < nmeth || r->eraw.cols() < xv->ncat1 || r->mts.rows() < nmeth ||
-               r->fxs.rows() < 2 || r->fxs.cols() < xv->ncat1 || r->gys.rows() < 2 ||
-               r->gys.cols() < yv->ncat1) {
-        // Later replications overwrite the arrays sized by replication 1.
-        detail::fatal_format(
-            "\nWrapper_CGEquate: the results record of replication %d was not sized for "
-            "method '%c' by a call with rep 0 or 1",
-            rep, method);
-    }
+    if (rep == 0)
+        detail::store_cineg_settings(design, method, smooth, w1, anchor, rv1, rv2, xv, yv, labels,
+                                     nmeth, inall);
+    detail::size_cineg_results("Wrapper_CGEquate", method, rep, nmeth, xv->ncat1, yv->ncat1, r);
 
     if (method == 'M' || method == 'L') {
         cineg_linear(xv->mts1[0], xv->mts1[1], xv->mts2[0], xv->mts2[1], xv->cov12, yv->mts1[0],
                      yv->mts1[1], yv->mts2[0], yv->mts2[1], yv->cov12, inall->w1, anchor, method,
                      xv->min1, xv->max1, xv->inc1, nmeth, r);
+        for (int k = 0; k < nmeth; k++)
+            freq_moments(xv->min1, xv->max1, xv->inc1, r->eraw[k], xv->fd1.data(), r->mts[k]);
+        return;
     }
-    if (has_fe(method)) run_freq_estimation(inall, xv, yv, 0.0, 0.0, 0, 0, r);
-    if (method == 'F') run_freq_estimation(inall, xv, yv, inall->rv1, inall->rv2, 1, 0, r);
-    if (method == 'G' || method == 'A')
-        run_freq_estimation(inall, xv, yv, inall->rv1, inall->rv2, 1, 2, r);
-    if (method == 'C' || method == 'A' || method == 'H') {
-        const int row = method == 'C' ? 0 : (method == 'A' ? 4 : 2);
-        chained_equate(xv->ncat1, xv->prd1.data(), xv->min2, xv->max2, xv->inc2, xv->ncat2,
-                       xv->crfd2.data(), yv->min1, yv->inc1, yv->ncat1, yv->crfd1.data(),
-                       yv->crfd2.data(), r->eraw[row]);
-    }
-
-    for (int k = 0; k < nmeth; k++)
-        freq_moments(xv->min1, xv->max1, xv->inc1, r->eraw[k], xv->fd1.data(), r->mts[k]);
+    const detail::CinegDistributions observed{&xv->bp12,        &yv->bp12,        xv->prd1.data(),
+                                              xv->crfd2.data(), yv->crfd1.data(), yv->crfd2.data()};
+    detail::cineg_equipercentile(inall, method, xv, yv, observed, xv->fd1.data(), r);
 }
 
-void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall,
-                    const RAWEQ_RESULTS* r)
+void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
     const char method = inall->method;
     const int c = method == 'A' ? 75 : 63;
@@ -227,10 +147,10 @@ void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall,
             std::fprintf(fp, "          ssx  %12.5f%12.5f\n", r->ssx[0], r->ssx[1]);
             std::fprintf(fp, "          ssy  %12.5f%12.5f\n", r->ssy[0], r->ssy[1]);
         }
-        std::fprintf(fp, "\n       gamma1  %12.5f%12.5f%12.5f%12.5f\n", r->gamma1[0],
-                     r->gamma1[1], r->gamma1[2], r->gamma1[3]);
-        std::fprintf(fp, "       gamma2  %12.5f%12.5f%12.5f%12.5f\n\n", r->gamma2[0],
-                     r->gamma2[1], r->gamma2[2], r->gamma2[3]);
+        std::fprintf(fp, "\n       gamma1  %12.5f%12.5f%12.5f%12.5f\n", r->gamma1[0], r->gamma1[1],
+                     r->gamma1[2], r->gamma1[3]);
+        std::fprintf(fp, "       gamma2  %12.5f%12.5f%12.5f%12.5f\n\n", r->gamma2[0], r->gamma2[1],
+                     r->gamma2[2], r->gamma2[3]);
         std::fprintf(fp, "      inter b  %12.5f%12.5f%12.5f%12.5f\n", r->b[0], r->b[1], r->b[2],
                      r->b[3]);
         std::fprintf(fp, "      slope a  %12.5f%12.5f%12.5f%12.5f\n", r->a[0], r->a[1], r->a[2],
@@ -244,7 +164,7 @@ void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall,
                          "Braun-Holland (BH) Under Frequency Estimation (FE):\n"
                          "    Intercept: b = %12.5f;     Slope: a = %12.5f\n\n",
                          r->b[0], r->a[0]);
-        if (has_mfe(method))
+        if (detail::cineg_has_mfe(method))
             std::fprintf(fp,
                          "Braun-Holland (BH) Under Modified Frequency Estimation (MFE):\n"
                          "    Intercept: b = %12.5f;     Slope: a = %12.5f\n\n",
@@ -264,11 +184,135 @@ void Print_SynthDensities(std::FILE* fp, const char* title, const INALL* inall,
         fatal_exit("\nNot meaningful to call this function");
 
     // 'H' runs frequency estimation too, so its densities are reported.
-    if (has_fe(method))
+    if (detail::cineg_has_fe(method))
         print_density_block(fp, title, inall, r, "Frequency Estimation", "          FE\n", 0, 0);
-    if (has_mfe(method))
-        print_density_block(fp, title, inall, r, "Modified Frequency Estimation",
-                            "         MFE\n", 1, method == 'F' ? 0 : 2);
+    if (detail::cineg_has_mfe(method))
+        print_density_block(fp, title, inall, r, "Modified Frequency Estimation", "         MFE\n",
+                            1, method == 'F' ? 0 : 2);
 }
+
+namespace detail {
+
+// The labels of a method code; returns their number, or 0 for a code that
+// selects no methods.
+int cineg_method_labels(char method, bool allow_linear, const char* labels[5])
+{
+    switch (method) {
+        case 'M':
+        case 'L':
+            if (!allow_linear) return 0;
+            for (int k = 0; k < 4; k++) labels[k] = kLinearLabels[k];
+            return 4;
+        case 'E':
+            labels[0] = kFE, labels[1] = kBHFE;
+            return 2;
+        case 'F':
+            labels[0] = kMFE, labels[1] = kBHMFE;
+            return 2;
+        case 'G':
+            labels[0] = kFE, labels[1] = kBHFE, labels[2] = kMFE, labels[3] = kBHMFE;
+            return 4;
+        case 'C':
+            labels[0] = kChainedE;
+            return 1;
+        case 'H':
+            labels[0] = kFE, labels[1] = kBHFE, labels[2] = kChainedE;
+            return 3;
+        case 'A':
+            labels[0] = kFE, labels[1] = kBHFE, labels[2] = kMFE, labels[3] = kBHMFE;
+            labels[4] = kChainedE;
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+bool has_fe(char m)
+{
+    return m == 'E' || m == 'G' || m == 'A' || m == 'H';
+}
+bool has_mfe(char m)
+{
+    return m == 'F' || m == 'G' || m == 'A';
+}
+
+bool cineg_has_fe(char m)
+{
+    return m == 'E' || m == 'G' || m == 'A' || m == 'H';
+}
+bool cineg_has_mfe(char m)
+{
+    return m == 'F' || m == 'G' || m == 'A';
+}
+
+void store_cineg_settings(char design, char method, char smooth, double w1, int anchor, double rv1,
+                          double rv2, const BSTATS* xv, const BSTATS* yv, const char* const* labels,
+                          int nmeth, INALL* inall)
+{
+    inall->xfile = xv->filename;
+    inall->yfile = yv->filename;
+    inall->xv = xv;
+    inall->yv = yv;
+    inall->design = design;
+    inall->method = method;
+    inall->smooth = smooth;
+    inall->w1 = (w1 >= 0.0 && w1 <= 1.0)
+                    ? w1
+                    : static_cast<double>(xv->n) / (static_cast<double>(xv->n) + yv->n);
+    inall->anchor = anchor;
+    inall->rv1 = rv1;
+    inall->rv2 = rv2;
+    if (cineg_has_mfe(method) && (rv1 == 0.0 || rv2 == 0.0))
+        fatal_exit("\nMFE cannot be conducted since rv1 == 0 or rv2 == 0");
+    // The equipercentile methods index both populations' anchor
+    // distributions by the same locations.
+    const bool equipercentile = method != 'M' && method != 'L';
+    if (equipercentile && (xv->ncat2 != yv->ncat2 || xv->min2 != yv->min2 || xv->inc2 != yv->inc2))
+        fatal_exit("\nThe anchor scores of xv and yv must have the same score scale");
+    set_method_names(inall->names, 5, labels, nmeth);
+    inall->nmeth = nmeth;
+    inall->min = xv->min1;
+    inall->max = xv->max1;
+    inall->inc = xv->inc1;
+    inall->xfd = xv->fd1.data();
+    inall->n = xv->n;
+}
+
+void size_cineg_results(const char* wrapper, char method, int rep, int nmeth, int ncat_x,
+                        int ncat_y, RAWEQ_RESULTS* r)
+{
+    if (rep <= 1) {
+        r->eraw.assign(nmeth, ncat_x);
+        r->mts.assign(nmeth, 4);
+        r->fxs.assign(2, ncat_x);
+        r->gys.assign(2, ncat_y);
+    } else if (r->eraw.rows() < nmeth || r->eraw.cols() < ncat_x || r->mts.rows() < nmeth ||
+               r->fxs.rows() < 2 || r->fxs.cols() < ncat_x || r->gys.rows() < 2 ||
+               r->gys.cols() < ncat_y) {
+        // Later replications overwrite the arrays sized by replication 1.
+        fatal_format(
+            "\n%s: the results record of replication %d was not sized for "
+            "method '%c' by a call with rep 0 or 1",
+            wrapper, rep, method);
+    }
+}
+
+void cineg_equipercentile(const INALL* inall, char method, const BSTATS* xv, const BSTATS* yv,
+                          const CinegDistributions& d, const int* xfd, RAWEQ_RESULTS* r)
+{
+    if (cineg_has_fe(method)) run_freq_estimation(inall, xv, yv, d, 0.0, 0.0, 0, 0, r);
+    if (method == 'F') run_freq_estimation(inall, xv, yv, d, inall->rv1, inall->rv2, 1, 0, r);
+    if (method == 'G' || method == 'A')
+        run_freq_estimation(inall, xv, yv, d, inall->rv1, inall->rv2, 1, 2, r);
+    if (method == 'C' || method == 'A' || method == 'H') {
+        const int row = method == 'C' ? 0 : (method == 'A' ? 4 : 2);
+        chained_equate(xv->ncat1, d.prd_x1, xv->min2, xv->max2, xv->inc2, xv->ncat2, d.crfd_v1,
+                       yv->min1, yv->inc1, yv->ncat1, d.crfd_y2, d.crfd_v2, r->eraw[row]);
+    }
+    for (int k = 0; k < inall->nmeth; k++)
+        freq_moments(xv->min1, xv->max1, xv->inc1, r->eraw[k], xfd, r->mts[k]);
+}
+
+}  // namespace detail
 
 }  // namespace scorelink

@@ -5,22 +5,22 @@
 
 #include <cmath>
 
+#include "equate/wrapper_support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {
 
-namespace {
+namespace detail {
 
-// Settings shared by both designs, written on the actual-data call only.
-void store_settings(char design, char method, char smooth, double min, double max, double inc,
-                    const int* xfd, int n, INALL* inall)
+void store_single_settings(char design, char method, char smooth, double min, double max,
+                           double inc, const int* xfd, int n, INALL* inall)
 {
     static const char* const label[] = {"   y-equiv"};
     inall->design = design;
     inall->method = method;
     inall->smooth = smooth;
     inall->nmeth = 1;
-    detail::set_method_names(inall->names, 1, label, 1);
+    set_method_names(inall->names, 1, label, 1);
     inall->min = min;
     inall->max = max;
     inall->inc = inc;
@@ -28,20 +28,23 @@ void store_settings(char design, char method, char smooth, double min, double ma
     inall->n = n;
 }
 
-// The actual-data call and the first replication size the results; later
-// replications overwrite them in place. A record that never received arrays
-// large enough is sized as well, so that no write runs past its arrays.
-void size_results(int rep, int ncat, RAWEQ_RESULTS* r)
+// A record that never received arrays large enough is sized as well, so that
+// no write runs past its arrays.
+void size_single_results(int rep, int ncat, RAWEQ_RESULTS* r)
 {
     if (rep <= 1 || r->eraw.rows() < 1 || r->eraw.cols() < ncat) r->eraw.assign(1, ncat, 0.0);
     if (rep <= 1 || r->mts.rows() < 1 || r->mts.cols() < 4) r->mts.assign(1, 4, 0.0);
 }
 
+}  // namespace detail
+
+namespace {
+
 // Equates into eraw[0] and computes the moments of the equated scores with
 // the X frequencies of the settings (the actual data's, in a replication).
 int equate_one(char method, const double* mts_x, const double* mts_y, int ncat_x,
-               const double* prd_x, int ncat_y, double min_y, double inc_y,
-               const double* crfd_y, const INALL* inall, RAWEQ_RESULTS* r)
+               const double* prd_x, int ncat_y, double min_y, double inc_y, const double* crfd_y,
+               const INALL* inall, RAWEQ_RESULTS* r)
 {
     if (method == 'E')
         equipercentile_equate(ncat_y, min_y, inc_y, crfd_y, ncat_x, prd_x, r->eraw[0]);
@@ -62,31 +65,31 @@ int Wrapper_RGEquate(char design, char method, char smooth, const USTATS* x, con
         inall->yfile = y->filename;
         inall->x = x;
         inall->y = y;
-        store_settings(design, method, smooth, x->min, x->max, x->inc, x->fd.data(), x->n, inall);
+        detail::store_single_settings(design, method, smooth, x->min, x->max, x->inc, x->fd.data(),
+                                      x->n, inall);
     }
-    size_results(rep, nscores(inall->max, inall->min, inall->inc), r);
+    detail::size_single_results(rep, nscores(inall->max, inall->min, inall->inc), r);
     return equate_one(method, x->mts, y->mts, x->ncat, x->prd.data(), y->ncat, y->min, y->inc,
                       y->crfd.data(), inall, r);
 }
 
-int Wrapper_SGEquate(char design, char method, char smooth, const BSTATS* xy, int rep,
-                     INALL* inall, RAWEQ_RESULTS* r)
+int Wrapper_SGEquate(char design, char method, char smooth, const BSTATS* xy, int rep, INALL* inall,
+                     RAWEQ_RESULTS* r)
 {
     inall->bootrep = rep;
     if (rep == 0) {
         inall->xyfile = xy->filename;
         inall->xy = xy;
-        store_settings(design, method, smooth, xy->min1, xy->max1, xy->inc1, xy->fd1.data(),
-                       xy->n, inall);
+        detail::store_single_settings(design, method, smooth, xy->min1, xy->max1, xy->inc1,
+                                      xy->fd1.data(), xy->n, inall);
     }
-    size_results(rep, nscores(inall->max, inall->min, inall->inc), r);
-    return equate_one(method, xy->mts1, xy->mts2, xy->ncat1, xy->prd1.data(), xy->ncat2,
-                      xy->min2, xy->inc2, xy->crfd2.data(), inall, r);
+    detail::size_single_results(rep, nscores(inall->max, inall->min, inall->inc), r);
+    return equate_one(method, xy->mts1, xy->mts2, xy->ncat1, xy->prd1.data(), xy->ncat2, xy->min2,
+                      xy->inc2, xy->crfd2.data(), inall, r);
 }
 
-int linear_equate(double mean_x, double sd_x, double mean_y, double sd_y, char method,
-                  double min, double max, double inc, double* slope, double* intercept,
-                  double* eq)
+int linear_equate(double mean_x, double sd_x, double mean_y, double sd_y, char method, double min,
+                  double max, double inc, double* slope, double* intercept, double* eq)
 {
     const double a = method == 'M' ? 1.0 : sd_y / sd_x;
     const double b = mean_y - a * mean_x;
@@ -97,8 +100,8 @@ int linear_equate(double mean_x, double sd_x, double mean_y, double sd_y, char m
     return last;
 }
 
-void se_equipercentile_rg(int ncat_y, double n_y, const double* crfd_y, int ncat_x,
-                          double inc_y, double n_x, const double* prd_x, double* se)
+void se_equipercentile_rg(int ncat_y, double n_y, const double* crfd_y, int ncat_x, double inc_y,
+                          double n_x, const double* prd_x, double* se)
 {
     const double* g_cum = crfd_y;
     const double sampling = (n_x + n_y) / (n_x * n_y);
