@@ -281,7 +281,8 @@ TEST(LlFit, UnivariateFitEqualsTheIndependentMaximumLikelihoodFit)
             for (int i = 0; i < 25; i++)
                 for (int p = 1; p <= c; p++) f[i][p - 1] = std::pow(i / 24.0, p);
             const std::vector<double> ref = reference_fit(f, nct);
-            EXPECT_LT(max_relative_difference(fit.mct, ref), 1e-6) << "c=" << c << " scale=" << scale;
+            EXPECT_LT(max_relative_difference(fit.mct, ref), 1e-6)
+                << "c=" << c << " scale=" << scale;
             // The first c power moments of the fit equal the observed ones.
             for (int p = 1; p <= c; p++) {
                 double mo = 0, mf = 0;
@@ -394,7 +395,8 @@ TEST(LlFitDeath, RelativeCriterionMeetsAZeroObservedMoment)
 TEST(LlTrace, MoreThan250CategoriesAreCut)
 {
     std::vector<double> nct(300);
-    for (int i = 0; i < 300; i++) nct[i] = 1 + std::floor(50 * std::exp(-0.5 * std::pow((i - 140) / 60.0, 2)));
+    for (int i = 0; i < 300; i++)
+        nct[i] = 1 + std::floor(50 * std::exp(-0.5 * std::pow((i - 140) / 60.0, 2)));
     double n = 0;
     for (double v : nct) n += v;
     sl::ULL_FIT fit;
