@@ -1,0 +1,379 @@
+// Bivariate polynomial log-linear presmoothing (internal or external anchor,
+// single-group use) and its report.
+#include <cstdio>
+#include <vector>
+
+#include "scorelink/smooth/loglinear.hpp"
+
+namespace scorelink {
+
+namespace {
+
+const char* criterion_format(int rel_crit, int raw_crit)
+{
+    if (!raw_crit)
+        return rel_crit ? "|n_mts[i] - m_mts[i])/n_mts[i]| <= %15.10f"
+                        : "|(n_mts[i] - m_mts[i]| <= %15.10f";
+    return rel_crit ? "|n_mts_raw[i] - m_mts_raw[i])/n_mts_raw[i]| <= %15.10f"
+                    : "|(n_mts_raw[i] - m_mts_raw[i]| <= %15.10f";
+}
+
+// Writes the table of one set of frequencies in design order, u by rows.
+void print_uv_table(std::FILE* fp, const BLL_FIT* bll, const char* U, char q, const double* f,
+                    const char* value_format, const char* header_end)
+{
+    std::fprintf(fp, "\nCategory        ");
+    for (int j = 0; j < bll->nsv; j++) std::fprintf(fp, "   %c=%3d", q, j);
+    std::fprintf(fp, "\n           Score");
+    for (int j = 0; j < bll->nsv; j++)
+        std::fprintf(fp, "%8.3f", index_score(j, bll->minv, bll->incv));
+    std::fprintf(fp, "%s", header_end);
+    for (int i = 0; i < bll->nsu; i++) {
+        std::fprintf(fp, "\n  %s=%3d%8.3f", U, i, index_score(i, bll->minu, bll->incu));
+        for (int j = 0; j < bll->nsv; j++) std::fprintf(fp, value_format, f[i * bll->nsv + j]);
+    }
+}
+
+void print_marginal(std::FILE* fp, const char* lead, char id, int ncat, double min, double inc,
+                    const std::vector<double>& fd, const std::vector<double>& density,
+                    const std::vector<double>& crfd, const std::vector<double>& prd)
+{
+    std::fprintf(fp, "%s                         FITTED MARGINAL DISTRIBUTION OF %c\n", lead, id);
+    detail::print_chars(fp, ' ', 17);
+    detail::print_chars(fp, '-', 51);
+    std::fprintf(fp, "\nCategory   Score         Freq     Rel Freq    Cum RFreq    Perc Rank\n\n");
+    for (int i = 0; i < ncat; i++)
+        std::fprintf(fp, "%8d%8.3f %12.5f %12.5f %12.5f %12.5f\n", i, index_score(i, min, inc),
+                     fd[i], density[i], crfd[i], prd[i]);
+}
+
+}  // namespace
+
+void Wrapper_Smooth_BivLL(const BSTATS* xv, int anchor, int cu, int cv, int cuv, const int* cpm,
+                          int scale, int raw_crit, int rel_crit, double crit, std::FILE* fp,
+                          BLL_FIT* bll)
+{
+    const int nsx = xv->ncat1;
+    const int nsv = xv->ncat2;
+    const int nsu = anchor ? nsx - nsv + 1 : nsx;
+    const double minu = anchor ? xv->min1 - xv->min2 : xv->min1;
+    const double incu = xv->inc1;
+    if (nsu < 1)
+        detail::fatal_format("Internal anchor: %s has %d categories for the total score and "
+                             "%d for the anchor",
+                             xv->filename.c_str(), nsx, nsv);
+
+    std::vector<double> nct(static_cast<std::size_t>(nsu) * nsv, 0.0);
+    for (int i = 0; i < nsx; i++)
+        for (int j = 0; j < nsv; j++) {
+            if (!anchor)
+                nct[i * nsv + j] = xv->dbfd[i][j];
+            else if (j <= i && i - j <= nsx - nsv)
+                nct[(i - j) * nsv + j] = xv->dbfd[i][j];
+        }
+
+    Smooth_BLL(xv->n, nsu, minu, incu, nsv, xv->min2, xv->inc2, nct.data(), anchor, cu, cv, cuv,
+               cpm, scale, raw_crit, rel_crit, crit, fp, bll);
+
+    bll->bfd.assign(nsx, nsv, 0.0);
+    for (int i = 0; i < nsx; i++)
+        for (int j = 0; j < nsv; j++) {
+            if (!anchor)
+                bll->bfd[i][j] = bll->mct[i * nsv + j];
+            else if (j <= i && i - j <= nsx - nsv)
+                bll->bfd[i][j] = bll->mct[(i - j) * nsv + j];
+        }
+
+    bll->nsx = nsx;
+    bll->minx = xv->min1;
+    bll->incx = xv->inc1;
+    const double n = bll->n;
+
+    bll->fd_x.assign(nsx, 0.0);
+    bll->density_x.assign(nsx, 0.0);
+    bll->crfd_x.assign(nsx, 0.0);
+    bll->prd_x.assign(nsx, 0.0);
+    bll->fd_v.assign(nsv, 0.0);
+    bll->density_v.assign(nsv, 0.0);
+    bll->crfd_v.assign(nsv, 0.0);
+    bll->prd_v.assign(nsv, 0.0);
+    for (int i = 0; i < nsx; i++)
+        for (int j = 0; j < nsv; j++) {
+            bll->fd_x[i] += bll->bfd[i][j];
+            bll->fd_v[j] += bll->bfd[i][j];
+        }
+    for (int i = 0; i < nsx; i++) bll->density_x[i] = bll->fd_x[i] / n;
+    for (int j = 0; j < nsv; j++) bll->density_v[j] = bll->fd_v[j] / n;
+    cumulate_rfd(0, nsx - 1, 1, bll->density_x.data(), bll->crfd_x.data());
+    for (int i = 0; i < nsx; i++)
+        bll->prd_x[i] = pr_of_score(0, nsx - 1, 1, bll->crfd_x.data(), i);
+    cumulate_rfd(0, nsv - 1, 1, bll->density_v.data(), bll->crfd_v.data());
+    for (int j = 0; j < nsv; j++)
+        bll->prd_v[j] = pr_of_score(0, nsv - 1, 1, bll->crfd_v.data(), j);
+
+    bll->cum_bdensity.assign(static_cast<std::size_t>(nsx) * nsv, 0.0);
+    bll->bdensity.assign(nsx, nsv, 0.0);
+    double running = 0.0;
+    for (int i = 0; i < nsx; i++)
+        for (int j = 0; j < nsv; j++) {
+            running += bll->bfd[i][j];
+            bll->cum_bdensity[i * nsv + j] = running / n;
+            bll->bdensity[i][j] = bll->bfd[i][j] / n;
+        }
+}
+
+void Smooth_BLL(int n, int nsu, double minu, double incu, int nsv, double minv, double incv,
+                const double* nct, int anchor, int cu, int cv, int cuv, const int* cpm, int scale,
+                int raw_crit, int rel_crit, double crit, std::FILE* fp, BLL_FIT* bll)
+{
+    bll->anchor = anchor;
+    bll->n = n;
+    bll->nsu = nsu;
+    bll->minu = minu;
+    bll->incu = incu;
+    bll->nsv = nsv;
+    bll->minv = minv;
+    bll->incv = incv;
+    bll->cu = cu;
+    bll->cv = cv;
+    bll->cuv = cuv;
+    bll->scale = scale;
+    bll->raw_crit = raw_crit;
+    bll->rel_crit = rel_crit;
+    bll->crit = crit;
+    bll->max_nit = 40;
+
+    const bool have_cpm = cuv > 0 && cpm != nullptr;
+    bll->cpm.assign(have_cpm ? cuv : 0, 2, 0);
+    if (have_cpm)
+        for (int f = 0; f < cuv; f++) {
+            bll->cpm[f][0] = cpm[2 * f];
+            bll->cpm[f][1] = cpm[2 * f + 1];
+        }
+
+    bll->ns = nsu * nsv;
+    bll->nc = cu + cv + cuv;
+    const int ns = bll->ns;
+    const int nc = bll->nc;
+    if (bll->nct.data() != nct || static_cast<int>(bll->nct.size()) != ns)
+        bll->nct.assign(nct, nct + ns);
+    bll->mct.assign(ns, 0.0);
+    bll->Beta.assign(nc, 0.0);
+    bll->n_mts.assign(nc, 0.0);
+    bll->m_mts.assign(nc, 0.0);
+    bll->n_mts_raw.assign(nc, 0.0);
+    bll->m_mts_raw.assign(nc, 0.0);
+
+    const Matrix<int>* table = have_cpm ? &bll->cpm : nullptr;
+    ll_design(nsu, minu, incu, nsv, minv, incv, cu, cv, cuv, table, scale, bll->B_raw, bll->B);
+    bll->nit = ll_fit(fp, bll->B, bll->B_raw, bll->nct.data(), n, ns, cu, cv, cuv, table,
+                      bll->max_nit, rel_crit, raw_crit, crit, bll->Beta.data(), bll->mct.data(),
+                      bll->n_mts.data(), bll->m_mts.data(), bll->n_mts_raw.data(),
+                      bll->m_mts_raw.data(), &bll->lrchisq, &bll->nzero, &bll->ap);
+}
+
+void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, const BLL_FIT* bll,
+                        int print_B, int print_mts, int print_freq, int print_bfd)
+{
+    const char p = xv->varid1;
+    const char q = xv->varid2;
+    char U[3];
+    if (bll->anchor) {
+        U[0] = p;
+        U[1] = '\'';
+    } else {
+        U[0] = ' ';
+        U[1] = p;
+    }
+    U[2] = '\0';
+    const int cu = bll->cu, cv = bll->cv, cuv = bll->cuv, nc = bll->nc, ns = bll->ns;
+    const bool scaled = bll->scale != 0;
+
+    std::fprintf(fp, "\n\n%s\n\n", title);
+    std::fprintf(fp, "Input filename:  %s\n\n", xv->filename.c_str());
+    std::fprintf(fp, "Bivariate Log-Linear Smoothing using the Multinomial Model\n\n");
+
+    if (bll->anchor)
+        std::fprintf(fp,
+                     "NOTE: In this output, variables are identified as\n%c, %s, and %c, where "
+                     "%c = %s + %c; i.e., %c is the \ntotal score, %s is the non-common-item "
+                     "score, and\n%c is the common-item score.\n\n",
+                     p, U, q, p, U, q, p, U, q);
+    else
+        std::fprintf(fp,
+                     "NOTE: In this output, variables are identified as %c and %c.\nSince the "
+                     "anchor is external (explcitly if the design is CG;\nimplicitly if the "
+                     "design is SG), %c does not include %c\n\n",
+                     p, q, p, q);
+
+    std::fprintf(fp, "Number of score categories for %s  = %d\n", U, bll->nsu);
+    std::fprintf(fp, "Number of score categories for %c  = %d\n", q, bll->nsv);
+    std::fprintf(fp, "Total number of score categories = %d\n\n", ns);
+    std::fprintf(fp, "Number of persons (i.e., total of frequencies) = %7d\n\n", bll->n);
+    std::fprintf(fp, "Polynomial degree for %s  = %d\n", U, cu);
+    std::fprintf(fp, "Polynomial degree for %c  = %d\n", q, cv);
+    std::fprintf(fp, "Number of cross-products (%s,%c) = %d\n", U, q, cuv);
+    if (cuv > 0) {
+        std::fprintf(fp, "Cross-Product moments: ");
+        for (int f = 0; f < cuv; f++)
+            std::fprintf(fp, "  (%s%d,%c%d)%c", U, bll->cpm[f][0], q, bll->cpm[f][1],
+                         f < cuv - 1 ? ',' : ' ');
+    }
+
+    std::fprintf(fp, "\nNumber of columns in design matrix = %d\n\n", nc);
+    if (scaled)
+        std::fprintf(fp, "Design matrix B is scaled powers of raw scores\n"
+                         "such that for any column of B, sum(elements) = 0 and\n"
+                         "sum(elements^2) = 1\n\n");
+    else
+        std::fprintf(fp, "Design matrix B is powers of raw scores\n\n");
+    std::fprintf(fp, "Convergence criterion:  ");
+    std::fprintf(fp, criterion_format(bll->rel_crit, bll->raw_crit), bll->crit);
+    std::fprintf(fp, "  for i = 1 to %d\n\n", nc);
+    std::fprintf(fp, "Number of iterations to convergence = %d\n\n", bll->nit);
+    std::fprintf(fp, "Likelihood-ratio chi-square = %12.5f with %d degrees of freedom\n\n",
+                 bll->lrchisq, ns - nc - 1);
+    if (!scaled) std::fprintf(fp, "Since scale=0, B_raw=B is the design matrix\n\n");
+    std::fprintf(fp, "COEFFICIENTS:\n\n");
+    for (int i = 1; i <= nc; i++) std::fprintf(fp, "   Beta[%2d] = %12.5f\n", i, bll->Beta[i - 1]);
+
+    if (print_B != 0 && scaled) {
+        std::fprintf(fp, "\n\nB DESIGN MATRIX");
+        std::fprintf(fp, "\n\nCategory");
+        for (int k = 1; k <= nc; k++) std::fprintf(fp, "    Deg %2d", k);
+        std::fprintf(fp, "\n");
+        for (int j = 0; j < ns; j++) {
+            std::fprintf(fp, "\n%8d", j);
+            for (int k = 0; k < nc; k++) std::fprintf(fp, "%10.5f", bll->B[j][k]);
+        }
+    }
+    if ((print_B == 2 && scaled) || (print_B != 0 && !scaled)) {
+        std::fprintf(fp, "\n\nB_raw DESIGN MATRIX");
+        std::fprintf(fp, "\n\nCategory");
+        for (int k = 1; k <= nc; k++) std::fprintf(fp, "           Degree %2d", k);
+        std::fprintf(fp, "\n");
+        for (int j = 0; j < ns; j++) {
+            std::fprintf(fp, "\n%8d", j);
+            for (int k = 0; k < nc; k++) std::fprintf(fp, "%20.5f", bll->B_raw[j][k]);
+        }
+    }
+
+    if (print_freq == 1) {
+        std::fprintf(fp, "\n\n                      Actual      Fitted\n");
+        std::fprintf(fp, "                      freqs:      freqs:\n");
+        std::fprintf(fp, "Category               nct[]       mct[]\n\n");
+        for (int i = 0; i < ns; i++)
+            std::fprintf(fp, "%8d        %12.0f%12.5f\n", i, bll->nct[i], bll->mct[i]);
+    }
+    if (print_freq == 2) {
+        std::fprintf(fp, "\n\n\nACTUAL FREQUENCIES\n");
+        print_uv_table(fp, bll, U, q, bll->nct.data(), "%8.0f", "\n");
+        std::fprintf(fp, "\n\n\nFITTED FREQUENCIES\n");
+        print_uv_table(fp, bll, U, q, bll->mct.data(), "%8.3f", "\n\n");
+    }
+
+    const bool show_raw = (print_mts == 2 && scaled) || (print_mts != 0 && !scaled);
+    if (print_mts != 0 && scaled) {
+        std::fprintf(fp, "\n\nMOMENTS\n");
+        std::fprintf(fp, "                    Based on    Based on\n");
+        std::fprintf(fp, "                      Actual      Fitted\n");
+        std::fprintf(fp, "                       nct[]       mct[]");
+        std::fprintf(fp, "\n\n%s moments based on B:\n\n", U);
+        for (int i = 1; i <= cu; i++)
+            std::fprintf(fp, "         mts[%2d]%12.5f%12.5f\n", i, bll->n_mts[i - 1],
+                         bll->m_mts[i - 1]);
+        std::fprintf(fp, "\n %c moments based on B:\n\n", q);
+        for (int i = 1; i <= cv; i++)
+            std::fprintf(fp, "         mts[%2d]%12.5f%12.5f\n", i, bll->n_mts[cu + i - 1],
+                         bll->m_mts[cu + i - 1]);
+        std::fprintf(fp, "\n%s%c moments based on B:\n\n", U, q);
+        for (int i = 1; i <= cuv; i++)
+            std::fprintf(fp, "         mts[%2d]%12.5f%12.5f\n", i, bll->n_mts[cu + cv + i - 1],
+                         bll->m_mts[cu + cv + i - 1]);
+    }
+    if (show_raw) {
+        std::fprintf(fp, "\n\n%s (central) moments based on B_raw:\n\n", U);
+        for (int i = 1; i <= cu; i++)
+            std::fprintf(fp, "     mts_raw[%2d]%12.5f%12.5f\n", i, bll->n_mts_raw[i - 1],
+                         bll->m_mts_raw[i - 1]);
+        std::fprintf(fp, "\n %c (central) moments based on B_raw:\n\n", q);
+        for (int i = 1; i <= cv; i++)
+            std::fprintf(fp, "     mts_raw[%2d]%12.5f%12.5f\n", i, bll->n_mts_raw[cu + i - 1],
+                         bll->m_mts_raw[cu + i - 1]);
+        std::fprintf(fp, "\n%s%c (central) moments based on B_raw:\n\n", U, q);
+        for (int i = 1; i <= cuv; i++)
+            std::fprintf(fp, "     mts_raw[%2d]%12.5f%12.5f\n", i,
+                         bll->n_mts_raw[cu + cv + i - 1], bll->m_mts_raw[cu + cv + i - 1]);
+    }
+    if (print_mts != 0) {
+        std::fprintf(fp, "\nNOTES:\n\n");
+        if (scaled)
+            std::fprintf(fp,
+                         " mts[] are moments associated with the design matrix B that is\n"
+                         " used to obtain the log-linear solution. Columns of B are either:\n"
+                         " (a) powers of raw scores (using min and inc); this is\n"
+                         "     accomplished by setting scale=0 in Smooth_BLL(); or\n"
+                         " (b) scaled powers of raw scores such that for each column of\n"
+                         "     B, sum(elements) = 0 and sum(elements^2) = 1; this is\n"
+                         "     accomplished by setting scale=1 in Smooth_BLL().\n"
+                         " (Experience suggests that scale=1 is more likely to lead to\n"
+                         " convergence.) Letting i be a score category, the jth moment is\n"
+                         " mts[j] = sum_i(B[i][j-1]*rf[i]) where rf[] is either actual\n"
+                         " relative frequencies or fitted relative frequencies.\n\n");
+        if (show_raw) {
+            std::fprintf(
+                fp,
+                " mts_raw[] are based on (a) above (i.e, no scaling). Importantly,\n"
+                " however, the moments greater than or equal to 3 are central moments\n"
+                " associated with matrix B_raw in the following sense.\n"
+                " (i)   The first %d columns of B_raw are associated with the %d moments\n"
+                "       of %s:  mts_raw[1] = mean,  mts_raw[2] = sd, and for j = 3,...,%d,\n"
+                "       mts_raw[j] =  sum_i(B_raw[i][j-1] - mean)^(j)*rf[i]/sd^(j),\n"
+                "       where mean = sum_i(B_raw[i][0]*f[i]).\n"
+                " (ii)  The next %d columns of B_raw are associated with the\n"
+                "       (central) moments of of %c.\n",
+                cu, cu, U, cu, cv, q);
+            if (cuv == 1)
+                std::fprintf(fp,
+                             " (iii) The last columns of B_raw is associated with a (central)\n"
+                             "       cross-product moment.  (For example, if cpm[0][0] = 1 and\n"
+                             "       cpm[0][1] = 1, then the cross-product moment is\n"
+                             "       the correlation between %s and %c.)\n\n",
+                             U, q);
+            else if (cuv > 1)
+                std::fprintf(fp,
+                             " (iii) The next %d columns of B_raw are associated with %d "
+                             "(central)\n"
+                             "       cross-product moments.  (For example, if cpm[0][0] = 1 and\n"
+                             "       cpm[0][1] = 1, then the 1st cross-product moment is\n"
+                             "       the correlation between %s and %c.)\n\n",
+                             cuv, cuv, U, q);
+        }
+    }
+    detail::print_chars(fp, '-', 70);
+
+    if (print_bfd == 1) {
+        std::fprintf(fp, "\n\nFITTED BIVARIATE FREQUENCY DISTRIBUTION OF %c AND %c: bfd[][]\n\n",
+                     p, q);
+        std::fprintf(fp, "Category        ");
+        for (int j = 0; j < bll->nsv; j++) std::fprintf(fp, "   %c=%3d", q, j);
+        std::fprintf(fp, "\n           Score");
+        for (int j = 0; j < bll->nsv; j++)
+            std::fprintf(fp, "%8.3f", index_score(j, bll->minv, bll->incv));
+        std::fprintf(fp, "\n\n");
+        for (int i = 0; i < bll->nsx; i++) {
+            std::fprintf(fp, "\n   %c=%3d%8.3f", p, i, index_score(i, bll->minx, bll->incx));
+            for (int j = 0; j < bll->nsv; j++) std::fprintf(fp, "%8.3f", bll->bfd[i][j]);
+        }
+    }
+    if (print_bfd != 0) {
+        print_marginal(fp, "\n\n\n", p, bll->nsx, bll->minx, bll->incx, bll->fd_x,
+                       bll->density_x, bll->crfd_x, bll->prd_x);
+        print_marginal(fp, "\n\n", q, bll->nsv, bll->minv, bll->incv, bll->fd_v,
+                       bll->density_v, bll->crfd_v, bll->prd_v);
+    }
+    std::fprintf(fp, "\n\n");
+    detail::print_chars(fp, '*', 70);
+}
+
+}  // namespace scorelink

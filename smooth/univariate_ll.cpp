@@ -1,0 +1,173 @@
+// Univariate polynomial log-linear presmoothing and its report.
+#include <cstdio>
+
+#include "scorelink/smooth/loglinear.hpp"
+
+namespace scorelink {
+
+namespace {
+
+const char* criterion_format(int rel_crit, int raw_crit)
+{
+    if (!raw_crit)
+        return rel_crit ? "|n_mts[i] - m_mts[i])/n_mts[i]| <= %15.10f"
+                        : "|(n_mts[i] - m_mts[i]| <= %15.10f";
+    return rel_crit ? "|n_mts_raw[i] - m_mts_raw[i])/n_mts_raw[i]| <= %15.10f"
+                    : "|(n_mts_raw[i] - m_mts_raw[i]| <= %15.10f";
+}
+
+}  // namespace
+
+void Wrapper_Smooth_UniLL(const USTATS* x, int c, int scale, int raw_crit, int rel_crit,
+                          double crit, std::FILE* fp, ULL_FIT* ull)
+{
+    Fit_UniLL(x->n, x->ncat, x->min, x->inc, x->dfd.data(), c, scale, raw_crit, rel_crit, crit,
+              fp, ull);
+}
+
+void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, int scale,
+               int raw_crit, int rel_crit, double crit, std::FILE* fp, ULL_FIT* ull)
+{
+    ull->n = n;
+    ull->ns = ns;
+    ull->min = min;
+    ull->inc = inc;
+    ull->c = c;
+    ull->nct = nct;
+    ull->scale = scale;
+    ull->max_nit = 40;
+    ull->rel_crit = rel_crit;
+    ull->raw_crit = raw_crit;
+    ull->crit = crit;
+
+    ull->mct.assign(ns, 0.0);
+    ull->density.assign(ns, 0.0);
+    ull->crfd.assign(ns, 0.0);
+    ull->prd.assign(ns, 0.0);
+    ull->Beta.assign(c, 0.0);
+    ull->n_mts.assign(c, 0.0);
+    ull->m_mts.assign(c, 0.0);
+    ull->n_mts_raw.assign(c, 0.0);
+    ull->m_mts_raw.assign(c, 0.0);
+
+    ll_design(ns, min, inc, 0, 0.0, 0.0, c, 0, 0, nullptr, scale, ull->B_raw, ull->B);
+
+    ull->nit = ll_fit(fp, ull->B, ull->B_raw, nct, n, ns, c, 0, 0, nullptr, ull->max_nit,
+                      rel_crit, raw_crit, crit, ull->Beta.data(), ull->mct.data(),
+                      ull->n_mts.data(), ull->m_mts.data(), ull->n_mts_raw.data(),
+                      ull->m_mts_raw.data(), &ull->lrchisq, &ull->nzero, &ull->ap);
+
+    for (int i = 0; i < ns; i++) ull->density[i] = ull->mct[i] / n;
+    cumulate_rfd(0, ns - 1, 1, ull->density.data(), ull->crfd.data());
+    for (int i = 0; i < ns; i++) ull->prd[i] = pr_of_score(0, ns - 1, 1, ull->crfd.data(), i);
+}
+
+void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const ULL_FIT* ull,
+                        int print_B, int print_mts)
+{
+    const int c = ull->c;
+    const int ns = ull->ns;
+    const bool scaled = ull->scale != 0;
+
+    std::fprintf(fp, "\n\n%s\n\n", title);
+    std::fprintf(fp, "Input filename:  %s\n\n", x->filename.c_str());
+    std::fprintf(fp, "Univariate Log-Linear Smoothing using the Multinomial Model\n\n");
+
+    std::fprintf(fp, "Number of score categories = %d\n", ns);
+    std::fprintf(fp, "Number of persons (i.e., total of frequencies) = %7d\n\n", ull->n);
+    std::fprintf(fp, "Polynomial degree = %d\n\n", c);
+
+    if (scaled)
+        std::fprintf(fp, "Design matrix B is scaled powers of raw scores\n"
+                         "such that for any column of B, sum(elements) = 0 and\n"
+                         "sum(elements^2) = 1\n\n");
+    else
+        std::fprintf(fp, "Design matrix B is powers of raw scores\n\n");
+
+    std::fprintf(fp, "Convergence criterion:  ");
+    std::fprintf(fp, criterion_format(ull->rel_crit, ull->raw_crit), ull->crit);
+    std::fprintf(fp, "  for i = 1 to %d\n\n", c);
+
+    std::fprintf(fp, "Number of iterations to convergence = %d\n\n", ull->nit);
+    std::fprintf(fp, "Likelihood-ratio chi-square = %12.5f with %d degrees of freedom\n\n",
+                 ull->lrchisq, ns - c - 1);
+
+    if (!scaled) std::fprintf(fp, "Since scale=0, B_raw=B is the design matrix\n\n");
+
+    std::fprintf(fp, "COEFFICIENTS:\n\n");
+    for (int i = 1; i <= c; i++) std::fprintf(fp, "   Beta[%2d] = %12.5f\n", i, ull->Beta[i - 1]);
+
+    if (print_B != 0 && scaled) {
+        std::fprintf(fp, "\n\nB DESIGN MATRIX");
+        std::fprintf(fp, "\n\nCategory   Score");
+        for (int k = 1; k <= c; k++) std::fprintf(fp, "    Deg %2d", k);
+        std::fprintf(fp, "\n");
+        for (int j = 0; j < ns; j++) {
+            std::fprintf(fp, "\n%8d%8.3f", j, index_score(j, ull->min, ull->inc));
+            for (int k = 0; k < c; k++) std::fprintf(fp, "%10.5f", ull->B[j][k]);
+        }
+    }
+    if ((print_B == 2 && scaled) || (print_B != 0 && !scaled)) {
+        std::fprintf(fp, "\n\nB_raw DESIGN MATRIX");
+        std::fprintf(fp, "\n\nCategory   Score");
+        for (int k = 1; k <= c; k++) std::fprintf(fp, "           Degree %2d", k);
+        std::fprintf(fp, "\n");
+        for (int j = 0; j < ns; j++) {
+            std::fprintf(fp, "\n%8d%8.3f", j, index_score(j, ull->min, ull->inc));
+            for (int k = 0; k < c; k++) std::fprintf(fp, "%20.5f", ull->B_raw[j][k]);
+        }
+    }
+
+    std::fprintf(fp, "\n\n");
+    detail::print_chars(fp, '-', 93);
+    std::fprintf(fp, "\n\n                      Actual      Fitted\n");
+    std::fprintf(fp, "                      freqs:      freqs:\n");
+    std::fprintf(fp, "Category   Score       nct[]       mct[]          prop  fitted-prop  "
+                     "fitted-crfd   fitted-prd\n\n");
+    for (int i = 0; i < ns; i++)
+        std::fprintf(fp, "%8d%8.3f%12.0f%12.5f       %7.5f %12.5f %12.5f %12.5f\n", i,
+                     index_score(i, ull->min, ull->inc), ull->nct[i], ull->mct[i],
+                     ull->nct[i] / ull->n, ull->density[i], ull->crfd[i], ull->prd[i]);
+
+    const bool show_raw = (print_mts == 2 && scaled) || (print_mts != 0 && !scaled);
+    if (print_mts != 0 && scaled) {
+        std::fprintf(fp, "\n");
+        for (int i = 1; i <= c; i++)
+            std::fprintf(fp, "         mts[%2d]%12.5f%12.5f\n", i, ull->n_mts[i - 1],
+                         ull->m_mts[i - 1]);
+    }
+    if (show_raw) {
+        std::fprintf(fp, "\n");
+        for (int i = 1; i <= c; i++)
+            std::fprintf(fp, "     mts_raw[%2d]%12.5f%12.5f\n", i, ull->n_mts_raw[i - 1],
+                         ull->m_mts_raw[i - 1]);
+    }
+    if (print_mts != 0) {
+        std::fprintf(fp, "\nNOTES:\n\n");
+        if (scaled)
+            std::fprintf(fp,
+                         " mts[] are moments associated with the design matrix B that is\n"
+                         " used to obtain the log-linear solution. Columns of B are either:\n"
+                         " (a) powers of raw scores (using min and inc); this is\n"
+                         "     accomplished by setting scale=0 in Smooth_BLL(); or\n"
+                         " (b) scaled powers of raw scores such that for each column of\n"
+                         "     B, sum(elements) = 0 and sum(elements^2) = 1; this is\n"
+                         "     accomplished by setting scale=1 in Smooth_BLL().\n"
+                         " (Experience suggests that scale=1 leads to more numerical\n"
+                         " stability.) Letting i be a score category, the jth moment is\n"
+                         " mts[j] = sum_i(B[i][j-1]*rf[i]) where rf[] is either actual\n"
+                         " relative frequencies or fitted relative frequencies.\n\n");
+        if (show_raw)
+            std::fprintf(fp,
+                         " mts_raw[] are based on no scaling of the design matrix. Importantly,\n"
+                         " however, they are central moments associated with the design\n"
+                         " matrix B_raw in the sense that mts_raw[1] = mean,\n"
+                         " mts_raw[2] = sd, and for j = 3,...,%d, the jth central moment\n"
+                         " is mts_raw[j] =  sum_i(B_raw[i][j-1] - mean)^(j)*rf[i]/sd^(j),\n"
+                         " where mean = sum_i(B_raw[i][0]*f[i]).\n\n",
+                         c);
+    }
+    detail::print_chars(fp, '*', 70);
+}
+
+}  // namespace scorelink
