@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scorelink/core.hpp"
+#include "scorelink/smooth.hpp"
 
 namespace scorelink {
 
@@ -37,6 +38,21 @@ void sort_draws(float* v, int lo, int hi);
 // later replications overwrite its arrays in place.
 void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb);
 void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb);
+
+// Parametric resamples: fit->n persons drawn from the fitted distribution,
+// each placed in the first category (cell, row by row) whose fitted
+// cumulative proportion exceeds its uniform draw. The copy receives the
+// resampled cumulative proportions and percentile ranks (and, for the
+// bivariate fit, the resampled table with its margins and proportions).
+void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb);
+void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb);
+void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb);
+
+// Runs nboot replications of the equating described by inall (filled by an
+// equating wrapper on the actual data, and by Wrapper_ESS when bss is given)
+// and leaves the means, standard errors and average standard errors in braw
+// and, when bss is not null, those of the unrounded and rounded scale scores.
+void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss);
 
 void Print_BootRawSE(std::FILE* fp, const char* title, const INALL* inall,
                      const RAWEQ_RESULTS* r, const BOOT_RAW_SE* braw, int show_bias);
