@@ -1,4 +1,5 @@
 // The bootstrap's random generator and the nonparametric resamples.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -71,23 +72,7 @@ float uniform_draw(int* seed)
 
 void sort_draws(float* v, int lo, int hi)
 {
-    if (hi <= lo) return;
-    // The smallest value goes to position lo, where it serves as a sentinel.
-    for (int i = lo + 1; i <= hi; i++)
-        if (v[i] < v[lo]) {
-            const float t = v[lo];
-            v[lo] = v[i];
-            v[i] = t;
-        }
-    for (int i = lo + 2; i <= hi; i++) {
-        const float t = v[i];
-        int j = i - 1;
-        while (t < v[j]) {
-            v[j + 1] = v[j];
-            j--;
-        }
-        v[j + 1] = t;
-    }
+    if (hi > lo) std::sort(v + lo, v + hi + 1);
 }
 
 void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb)

@@ -6,6 +6,8 @@
 
 #include <scorelink/scorelink.hpp>
 
+#include "sample_data.hpp"
+
 namespace {
 
 // The frequency files hold no item responses, so KR-20 cannot be computed
@@ -40,8 +42,7 @@ void smooth_both_models(std::FILE* out, const char* fname, char id, const char* 
 
 int main()
 {
-    std::FILE* out = std::fopen("BetaBinomial.out", "w");
-    if (!out) scorelink::fatal_exit("Cannot open BetaBinomial.out for writing");
+    std::FILE* out = examples::open_report("BetaBinomial.out");
     smooth_both_models(out, "vetramathfreq.dat", 'X', "X", kKr20X);
     smooth_both_models(out, "vetramathyfreq.dat", 'Y', "Y", kKr20Y);
     std::fclose(out);

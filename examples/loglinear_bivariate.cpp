@@ -7,26 +7,18 @@
 
 #include <scorelink/scorelink.hpp>
 
+#include "sample_data.hpp"
+
 int main()
 {
     using namespace scorelink;
 
-    std::FILE* report = std::fopen("loglinear_bivariate.out", "w");
-    if (!report) fatal_exit("The report file \"loglinear_bivariate.out\" cannot be created");
-    std::FILE* trace = std::fopen("loglinear_bivariate_trace.out", "w");
-    if (!trace) fatal_exit("The trace file \"loglinear_bivariate_trace.out\" cannot be created");
+    std::FILE* report = examples::open_report("loglinear_bivariate.out");
+    std::FILE* trace = examples::open_report("loglinear_bivariate_trace.out");
 
-    // Total score (columns 37-38) and anchor score (columns 39-40) of form X.
-    FIXED_FIELD fields[2];
-    fields[0].is_real = 0;
-    fields[0].first_col = 37;
-    fields[0].last_col = 38;
-    fields[1].is_real = 0;
-    fields[1].first_col = 39;
-    fields[1].last_col = 40;
-    convert_fixed_columns("mondatx.dat", 2, fields, "mondatx-xv.dat");
+    // Total score and anchor score of form X.
     BSTATS xv;
-    ReadRawGet_BSTATS("mondatx-xv.dat", 1, 2, 0, 36, 1, 0, 12, 1, 'X', 'V', &xv);
+    examples::read_common_item_file("mondatx.dat", "mondatx-xv.dat", 'X', &xv);
 
     // Internal anchor: degree 6 for the non-common part and for the anchor,
     // one cross product (their covariance).

@@ -6,6 +6,8 @@
 
 #include <scorelink/scorelink.hpp>
 
+#include "sample_data.hpp"
+
 int main()
 {
     using namespace scorelink;
@@ -13,10 +15,8 @@ int main()
     USTATS x;
     ReadFdGet_USTATS("vetramathfreq.dat", 1, 2, 0, 40, 1, 'X', &x);
 
-    std::FILE* report = std::fopen("loglinear_univariate.out", "w");
-    if (!report) fatal_exit("The report file \"loglinear_univariate.out\" cannot be created");
-    std::FILE* trace = std::fopen("loglinear_univariate_trace.out", "w");
-    if (!trace) fatal_exit("The trace file \"loglinear_univariate_trace.out\" cannot be created");
+    std::FILE* report = examples::open_report("loglinear_univariate.out");
+    std::FILE* trace = examples::open_report("loglinear_univariate_trace.out");
 
     // Degree 2, scaled design, absolute criterion on the moments of B.
     ULL_FIT fit2;

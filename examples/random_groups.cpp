@@ -6,12 +6,13 @@
 
 #include <scorelink/scorelink.hpp>
 
+#include "sample_data.hpp"
+
 int main()
 {
     using namespace scorelink;
 
-    std::FILE* report = std::fopen("random_groups.out", "w");
-    if (!report) fatal_exit("The report file random_groups.out cannot be created in the current directory");
+    std::FILE* report = examples::open_report("random_groups.out");
 
     USTATS x, y;
     ReadFdGet_USTATS("vetramathfreq.dat", 1, 2, 0, 40, 1, 'X', &x);

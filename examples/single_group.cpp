@@ -7,12 +7,13 @@
 
 #include <scorelink/scorelink.hpp>
 
+#include "sample_data.hpp"
+
 int main()
 {
     using namespace scorelink;
 
-    std::FILE* report = std::fopen("single_group.out", "w");
-    if (!report) fatal_exit("The report file single_group.out cannot be created in the current directory");
+    std::FILE* report = examples::open_report("single_group.out");
 
     BSTATS xy;
     ReadRawGet_BSTATS("vetramathxy.dat", 1, 2, 0, 40, 1, 0, 40, 1, 'X', 'Y', &xy);
