@@ -11,6 +11,19 @@ namespace scorelink {
 using detail::LineFields;
 using detail::open_or_die;
 
+namespace {
+
+// Ends the program when the score x of a person lies outside [lo, hi].
+void check_person_score(const char* fname, int person, const char* what, double x, double lo,
+                        double hi, const char* below, const char* above)
+{
+    if (x >= lo && x <= hi) return;
+    std::printf("In file %s, for person %d, %s = %f", fname, person, what, x);
+    fatal_exit(x < lo ? below : above);
+}
+
+}  // namespace
+
 void ReadRawGet_USTATS(const char* fname, int scorecol, double min, double max, double inc,
                        char varid, USTATS* s)
 {
@@ -28,14 +41,7 @@ void ReadRawGet_USTATS(const char* fname, int scorecol, double min, double max, 
     LineFields lines(f, fname);
     while (lines.next()) {
         const double x = lines.real(scorecol);
-        if (x < min) {
-            std::printf("In file %s, for person %d, score = %lf", fname, k + 1, x);
-            fatal_exit(" < min");
-        }
-        if (x > max) {
-            std::printf("In file %s, for person %d, score = %lf", fname, k + 1, x);
-            fatal_exit(" > max");
-        }
+        check_person_score(fname, k + 1, "score", x, min, max, " < min", " > max");
         if (x < dmin) dmin = x;
         if (x > dmax) dmax = x;
         s->fd[score_index(x, min, inc)]++;
@@ -123,22 +129,8 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
         const double v2 = lines.real(second);
         const double r = rowcol < colcol ? v1 : v2;
         const double c = rowcol < colcol ? v2 : v1;
-        if (r < rmin) {
-            std::printf("In file %s, for person %d, row score = %f", fname, k + 1, r);
-            fatal_exit(" < rmin");
-        }
-        if (r > rmax) {
-            std::printf("In file %s, for person %d, row score = %f", fname, k + 1, r);
-            fatal_exit(" > rmax");
-        }
-        if (c < cmin) {
-            std::printf("In file %s, for person %d, col score = %f", fname, k + 1, c);
-            fatal_exit(" < cmin");
-        }
-        if (c > cmax) {
-            std::printf("In file %s, for person %d, col score = %f", fname, k + 1, c);
-            fatal_exit(" > cmax");
-        }
+        check_person_score(fname, k + 1, "row score", r, rmin, rmax, " < rmin", " > rmax");
+        check_person_score(fname, k + 1, "col score", c, cmin, cmax, " < cmin", " > cmax");
         if (r < dmin1) dmin1 = r;
         if (r > dmax1) dmax1 = r;
         if (c < dmin2) dmin2 = c;

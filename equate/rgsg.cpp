@@ -12,6 +12,8 @@ namespace scorelink {
 
 namespace detail {
 
+namespace {
+
 void store_single_settings(char design, char method, char smooth, double min, double max,
                            double inc, const int* xfd, int n, INALL* inall)
 {
@@ -26,6 +28,28 @@ void store_single_settings(char design, char method, char smooth, double min, do
     inall->inc = inc;
     inall->xfd = xfd;
     inall->n = n;
+}
+
+}  // namespace
+
+void store_random_groups_settings(char design, char method, char smooth, const USTATS* x,
+                                  const USTATS* y, INALL* inall)
+{
+    inall->xfile = x->filename;
+    inall->yfile = y->filename;
+    inall->x = x;
+    inall->y = y;
+    store_single_settings(design, method, smooth, x->min, x->max, x->inc, x->fd.data(), x->n,
+                          inall);
+}
+
+void store_single_group_settings(char design, char method, char smooth, const BSTATS* xy,
+                                 INALL* inall)
+{
+    inall->xyfile = xy->filename;
+    inall->xy = xy;
+    store_single_settings(design, method, smooth, xy->min1, xy->max1, xy->inc1, xy->fd1.data(),
+                          xy->n, inall);
 }
 
 // A record that never received arrays large enough is sized as well, so that
@@ -60,14 +84,7 @@ int Wrapper_RGEquate(char design, char method, char smooth, const USTATS* x, con
                      int rep, INALL* inall, RAWEQ_RESULTS* r)
 {
     inall->bootrep = rep;
-    if (rep == 0) {
-        inall->xfile = x->filename;
-        inall->yfile = y->filename;
-        inall->x = x;
-        inall->y = y;
-        detail::store_single_settings(design, method, smooth, x->min, x->max, x->inc, x->fd.data(),
-                                      x->n, inall);
-    }
+    if (rep == 0) detail::store_random_groups_settings(design, method, smooth, x, y, inall);
     detail::size_single_results(rep, nscores(inall->max, inall->min, inall->inc), r);
     return equate_one(method, x->mts, y->mts, x->ncat, x->prd.data(), y->ncat, y->min, y->inc,
                       y->crfd.data(), inall, r);
@@ -77,12 +94,7 @@ int Wrapper_SGEquate(char design, char method, char smooth, const BSTATS* xy, in
                      RAWEQ_RESULTS* r)
 {
     inall->bootrep = rep;
-    if (rep == 0) {
-        inall->xyfile = xy->filename;
-        inall->xy = xy;
-        detail::store_single_settings(design, method, smooth, xy->min1, xy->max1, xy->inc1,
-                                      xy->fd1.data(), xy->n, inall);
-    }
+    if (rep == 0) detail::store_single_group_settings(design, method, smooth, xy, inall);
     detail::size_single_results(rep, nscores(inall->max, inall->min, inall->inc), r);
     return equate_one(method, xy->mts1, xy->mts2, xy->ncat1, xy->prd1.data(), xy->ncat2, xy->min2,
                       xy->inc2, xy->crfd2.data(), inall, r);

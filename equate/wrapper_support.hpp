@@ -6,10 +6,12 @@
 
 namespace scorelink::detail {
 
-// Random groups and single group: the settings of a one-method equating
-// (label "   y-equiv"), written on the actual-data call only.
-void store_single_settings(char design, char method, char smooth, double min, double max,
-                           double inc, const int* xfd, int n, INALL* inall);
+// Random groups (x, y) and single group (xy): the settings of a one-method
+// equating (label "   y-equiv"), written on the actual-data call only.
+void store_random_groups_settings(char design, char method, char smooth, const USTATS* x,
+                                  const USTATS* y, INALL* inall);
+void store_single_group_settings(char design, char method, char smooth, const BSTATS* xy,
+                                 INALL* inall);
 
 // Sizes eraw [1][ncat] and mts [1][4] on rep 0 and 1 (and whenever they are
 // too small); later replications overwrite them in place.

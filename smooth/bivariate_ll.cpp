@@ -4,19 +4,11 @@
 #include <vector>
 
 #include "scorelink/smooth/loglinear.hpp"
+#include "smooth/loglinear_report.hpp"
 
 namespace scorelink {
 
 namespace {
-
-const char* criterion_format(int rel_crit, int raw_crit)
-{
-    if (!raw_crit)
-        return rel_crit ? "|n_mts[i] - m_mts[i])/n_mts[i]| <= %15.10f"
-                        : "|(n_mts[i] - m_mts[i]| <= %15.10f";
-    return rel_crit ? "|n_mts_raw[i] - m_mts_raw[i])/n_mts_raw[i]| <= %15.10f"
-                    : "|(n_mts_raw[i] - m_mts_raw[i]| <= %15.10f";
-}
 
 // Writes the table of one set of frequencies in design order, u by rows.
 void print_uv_table(std::FILE* fp, const BLL_FIT* bll, const char* U, char q, const double* f,
@@ -221,42 +213,9 @@ void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, cons
     }
 
     std::fprintf(fp, "\nNumber of columns in design matrix = %d\n\n", nc);
-    if (scaled)
-        std::fprintf(fp, "Design matrix B is scaled powers of raw scores\n"
-                         "such that for any column of B, sum(elements) = 0 and\n"
-                         "sum(elements^2) = 1\n\n");
-    else
-        std::fprintf(fp, "Design matrix B is powers of raw scores\n\n");
-    std::fprintf(fp, "Convergence criterion:  ");
-    std::fprintf(fp, criterion_format(bll->rel_crit, bll->raw_crit), bll->crit);
-    std::fprintf(fp, "  for i = 1 to %d\n\n", nc);
-    std::fprintf(fp, "Number of iterations to convergence = %d\n\n", bll->nit);
-    std::fprintf(fp, "Likelihood-ratio chi-square = %12.5f with %d degrees of freedom\n\n",
-                 bll->lrchisq, ns - nc - 1);
-    if (!scaled) std::fprintf(fp, "Since scale=0, B_raw=B is the design matrix\n\n");
-    std::fprintf(fp, "COEFFICIENTS:\n\n");
-    for (int i = 1; i <= nc; i++) std::fprintf(fp, "   Beta[%2d] = %12.5f\n", i, bll->Beta[i - 1]);
-
-    if (print_B != 0 && scaled) {
-        std::fprintf(fp, "\n\nB DESIGN MATRIX");
-        std::fprintf(fp, "\n\nCategory");
-        for (int k = 1; k <= nc; k++) std::fprintf(fp, "    Deg %2d", k);
-        std::fprintf(fp, "\n");
-        for (int j = 0; j < ns; j++) {
-            std::fprintf(fp, "\n%8d", j);
-            for (int k = 0; k < nc; k++) std::fprintf(fp, "%10.5f", bll->B[j][k]);
-        }
-    }
-    if ((print_B == 2 && scaled) || (print_B != 0 && !scaled)) {
-        std::fprintf(fp, "\n\nB_raw DESIGN MATRIX");
-        std::fprintf(fp, "\n\nCategory");
-        for (int k = 1; k <= nc; k++) std::fprintf(fp, "           Degree %2d", k);
-        std::fprintf(fp, "\n");
-        for (int j = 0; j < ns; j++) {
-            std::fprintf(fp, "\n%8d", j);
-            for (int k = 0; k < nc; k++) std::fprintf(fp, "%20.5f", bll->B_raw[j][k]);
-        }
-    }
+    detail::print_ll_fit_summary(fp, bll->scale, bll->rel_crit, bll->raw_crit, bll->crit, ns, nc,
+                                 bll->nit, bll->lrchisq, bll->Beta.data());
+    detail::print_ll_design(fp, print_B, bll->scale, bll->B, bll->B_raw, ns, nc, false, 0.0, 0.0);
 
     if (print_freq == 1) {
         std::fprintf(fp, "\n\n                      Actual      Fitted\n");

@@ -14,14 +14,7 @@ int random_groups(char design, char method, char smooth, const USTATS* x, const 
                   INALL* inall, RAWEQ_RESULTS* r)
 {
     inall->bootrep = rep;
-    if (rep == 0) {
-        inall->xfile = x->filename;
-        inall->yfile = y->filename;
-        inall->x = x;
-        inall->y = y;
-        detail::store_single_settings(design, method, smooth, x->min, x->max, x->inc,
-                                      x->fd.data(), x->n, inall);
-    }
+    if (rep == 0) detail::store_random_groups_settings(design, method, smooth, x, y, inall);
     detail::size_single_results(rep, nscores(inall->max, inall->min, inall->inc), r);
     equipercentile_equate(y->ncat, y->min, y->inc, fitted_crfd_y, x->ncat, fitted_prd_x,
                           r->eraw[0]);
@@ -80,12 +73,9 @@ int Wrapper_SGLogLin(char design, char method, char smooth, const BSTATS* xy,
 {
     inall->bootrep = rep;
     if (rep == 0) {
-        inall->xyfile = xy->filename;
-        inall->xy = xy;
+        detail::store_single_group_settings(design, method, smooth, xy, inall);
         inall->bllxy = bllxy;
         inall->anchor = 0;
-        detail::store_single_settings(design, method, smooth, xy->min1, xy->max1, xy->inc1,
-                                      xy->fd1.data(), xy->n, inall);
     }
     detail::size_single_results(rep, nscores(inall->max, inall->min, inall->inc), r);
     equipercentile_equate(xy->ncat2, xy->min2, xy->inc2, bllxy->crfd_v.data(), xy->ncat1,

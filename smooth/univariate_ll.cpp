@@ -2,21 +2,9 @@
 #include <cstdio>
 
 #include "scorelink/smooth/loglinear.hpp"
+#include "smooth/loglinear_report.hpp"
 
 namespace scorelink {
-
-namespace {
-
-const char* criterion_format(int rel_crit, int raw_crit)
-{
-    if (!raw_crit)
-        return rel_crit ? "|n_mts[i] - m_mts[i])/n_mts[i]| <= %15.10f"
-                        : "|(n_mts[i] - m_mts[i]| <= %15.10f";
-    return rel_crit ? "|n_mts_raw[i] - m_mts_raw[i])/n_mts_raw[i]| <= %15.10f"
-                    : "|(n_mts_raw[i] - m_mts_raw[i]| <= %15.10f";
-}
-
-}  // namespace
 
 void Wrapper_Smooth_UniLL(const USTATS* x, int c, int scale, int raw_crit, int rel_crit,
                           double crit, std::FILE* fp, ULL_FIT* ull)
@@ -77,46 +65,10 @@ void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const
     std::fprintf(fp, "Number of persons (i.e., total of frequencies) = %7d\n\n", ull->n);
     std::fprintf(fp, "Polynomial degree = %d\n\n", c);
 
-    if (scaled)
-        std::fprintf(fp, "Design matrix B is scaled powers of raw scores\n"
-                         "such that for any column of B, sum(elements) = 0 and\n"
-                         "sum(elements^2) = 1\n\n");
-    else
-        std::fprintf(fp, "Design matrix B is powers of raw scores\n\n");
-
-    std::fprintf(fp, "Convergence criterion:  ");
-    std::fprintf(fp, criterion_format(ull->rel_crit, ull->raw_crit), ull->crit);
-    std::fprintf(fp, "  for i = 1 to %d\n\n", c);
-
-    std::fprintf(fp, "Number of iterations to convergence = %d\n\n", ull->nit);
-    std::fprintf(fp, "Likelihood-ratio chi-square = %12.5f with %d degrees of freedom\n\n",
-                 ull->lrchisq, ns - c - 1);
-
-    if (!scaled) std::fprintf(fp, "Since scale=0, B_raw=B is the design matrix\n\n");
-
-    std::fprintf(fp, "COEFFICIENTS:\n\n");
-    for (int i = 1; i <= c; i++) std::fprintf(fp, "   Beta[%2d] = %12.5f\n", i, ull->Beta[i - 1]);
-
-    if (print_B != 0 && scaled) {
-        std::fprintf(fp, "\n\nB DESIGN MATRIX");
-        std::fprintf(fp, "\n\nCategory   Score");
-        for (int k = 1; k <= c; k++) std::fprintf(fp, "    Deg %2d", k);
-        std::fprintf(fp, "\n");
-        for (int j = 0; j < ns; j++) {
-            std::fprintf(fp, "\n%8d%8.3f", j, index_score(j, ull->min, ull->inc));
-            for (int k = 0; k < c; k++) std::fprintf(fp, "%10.5f", ull->B[j][k]);
-        }
-    }
-    if ((print_B == 2 && scaled) || (print_B != 0 && !scaled)) {
-        std::fprintf(fp, "\n\nB_raw DESIGN MATRIX");
-        std::fprintf(fp, "\n\nCategory   Score");
-        for (int k = 1; k <= c; k++) std::fprintf(fp, "           Degree %2d", k);
-        std::fprintf(fp, "\n");
-        for (int j = 0; j < ns; j++) {
-            std::fprintf(fp, "\n%8d%8.3f", j, index_score(j, ull->min, ull->inc));
-            for (int k = 0; k < c; k++) std::fprintf(fp, "%20.5f", ull->B_raw[j][k]);
-        }
-    }
+    detail::print_ll_fit_summary(fp, ull->scale, ull->rel_crit, ull->raw_crit, ull->crit, ns, c,
+                                 ull->nit, ull->lrchisq, ull->Beta.data());
+    detail::print_ll_design(fp, print_B, ull->scale, ull->B, ull->B_raw, ns, c, true, ull->min,
+                            ull->inc);
 
     std::fprintf(fp, "\n\n");
     detail::print_chars(fp, '-', 93);

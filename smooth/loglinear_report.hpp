@@ -1,0 +1,23 @@
+// Report sections shared by the univariate and bivariate log-linear fits.
+#pragma once
+
+#include <cstdio>
+
+#include "scorelink/core.hpp"
+
+namespace scorelink::detail {
+
+// From the design-matrix sentence through the coefficients: the scaling,
+// the convergence criterion, the iteration count, the likelihood-ratio
+// chi-square with ns - nc - 1 degrees of freedom and Beta[0..nc-1].
+void print_ll_fit_summary(std::FILE* fp, int scale, int rel_crit, int raw_crit, double crit, int ns,
+                          int nc, int nit, double lrchisq, const double* Beta);
+
+// The design matrices selected by print_B: B when scaled (print_B != 0),
+// B_raw when print_B is 2 or the design is not scaled. With a score scale
+// (with_scores) each row also shows min + j*inc.
+void print_ll_design(std::FILE* fp, int print_B, int scale, const Matrix<double>& B,
+                     const Matrix<double>& B_raw, int ns, int nc, bool with_scores, double min,
+                     double inc);
+
+}  // namespace scorelink::detail
