@@ -51,9 +51,10 @@ void Wrapper_Smooth_BivLL(const BSTATS* xv, int anchor, int cu, int cv, int cuv,
     const double minu = anchor ? xv->min1 - xv->min2 : xv->min1;
     const double incu = xv->inc1;
     if (nsu < 1)
-        detail::fatal_format("Internal anchor: %s has %d categories for the total score and "
-                             "%d for the anchor",
-                             xv->filename.c_str(), nsx, nsv);
+        detail::fatal_format(
+            "Internal anchor: %s has %d categories for the total score and "
+            "%d for the anchor",
+            xv->filename.c_str(), nsx, nsv);
 
     std::vector<double> nct(static_cast<std::size_t>(nsu) * nsv, 0.0);
     for (int i = 0; i < nsx; i++)
@@ -97,11 +98,9 @@ void Wrapper_Smooth_BivLL(const BSTATS* xv, int anchor, int cu, int cv, int cuv,
     for (int i = 0; i < nsx; i++) bll->density_x[i] = bll->fd_x[i] / n;
     for (int j = 0; j < nsv; j++) bll->density_v[j] = bll->fd_v[j] / n;
     cumulate_rfd(0, nsx - 1, 1, bll->density_x.data(), bll->crfd_x.data());
-    for (int i = 0; i < nsx; i++)
-        bll->prd_x[i] = pr_of_score(0, nsx - 1, 1, bll->crfd_x.data(), i);
+    for (int i = 0; i < nsx; i++) bll->prd_x[i] = pr_of_score(0, nsx - 1, 1, bll->crfd_x.data(), i);
     cumulate_rfd(0, nsv - 1, 1, bll->density_v.data(), bll->crfd_v.data());
-    for (int j = 0; j < nsv; j++)
-        bll->prd_v[j] = pr_of_score(0, nsv - 1, 1, bll->crfd_v.data(), j);
+    for (int j = 0; j < nsv; j++) bll->prd_v[j] = pr_of_score(0, nsv - 1, 1, bll->crfd_v.data(), j);
 
     bll->cum_bdensity.assign(static_cast<std::size_t>(nsx) * nsv, 0.0);
     bll->bdensity.assign(nsx, nsv, 0.0);
@@ -261,24 +260,16 @@ void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, cons
                          bll->m_mts_raw[cu + i - 1]);
         std::fprintf(fp, "\n%s%c (central) moments based on B_raw:\n\n", U, q);
         for (int i = 1; i <= cuv; i++)
-            std::fprintf(fp, "     mts_raw[%2d]%12.5f%12.5f\n", i,
-                         bll->n_mts_raw[cu + cv + i - 1], bll->m_mts_raw[cu + cv + i - 1]);
+            std::fprintf(fp, "     mts_raw[%2d]%12.5f%12.5f\n", i, bll->n_mts_raw[cu + cv + i - 1],
+                         bll->m_mts_raw[cu + cv + i - 1]);
     }
     if (print_mts != 0) {
         std::fprintf(fp, "\nNOTES:\n\n");
         if (scaled)
-            std::fprintf(fp,
-                         " mts[] are moments associated with the design matrix B that is\n"
-                         " used to obtain the log-linear solution. Columns of B are either:\n"
-                         " (a) powers of raw scores (using min and inc); this is\n"
-                         "     accomplished by setting scale=0 in Smooth_BLL(); or\n"
-                         " (b) scaled powers of raw scores such that for each column of\n"
-                         "     B, sum(elements) = 0 and sum(elements^2) = 1; this is\n"
-                         "     accomplished by setting scale=1 in Smooth_BLL().\n"
-                         " (Experience suggests that scale=1 is more likely to lead to\n"
-                         " convergence.) Letting i be a score category, the jth moment is\n"
-                         " mts[j] = sum_i(B[i][j-1]*rf[i]) where rf[] is either actual\n"
-                         " relative frequencies or fitted relative frequencies.\n\n");
+            detail::print_ll_scaled_note(
+                fp,
+                " (Experience suggests that scale=1 is more likely to lead to\n"
+                " convergence.)");
         if (show_raw) {
             std::fprintf(
                 fp,
@@ -312,8 +303,8 @@ void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, cons
     detail::print_chars(fp, '-', 70);
 
     if (print_bfd == 1) {
-        std::fprintf(fp, "\n\nFITTED BIVARIATE FREQUENCY DISTRIBUTION OF %c AND %c: bfd[][]\n\n",
-                     p, q);
+        std::fprintf(fp, "\n\nFITTED BIVARIATE FREQUENCY DISTRIBUTION OF %c AND %c: bfd[][]\n\n", p,
+                     q);
         std::fprintf(fp, "Category        ");
         for (int j = 0; j < bll->nsv; j++) std::fprintf(fp, "   %c=%3d", q, j);
         std::fprintf(fp, "\n           Score");
@@ -326,10 +317,10 @@ void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, cons
         }
     }
     if (print_bfd != 0) {
-        print_marginal(fp, "\n\n\n", p, bll->nsx, bll->minx, bll->incx, bll->fd_x,
-                       bll->density_x, bll->crfd_x, bll->prd_x);
-        print_marginal(fp, "\n\n", q, bll->nsv, bll->minv, bll->incv, bll->fd_v,
-                       bll->density_v, bll->crfd_v, bll->prd_v);
+        print_marginal(fp, "\n\n\n", p, bll->nsx, bll->minx, bll->incx, bll->fd_x, bll->density_x,
+                       bll->crfd_x, bll->prd_x);
+        print_marginal(fp, "\n\n", q, bll->nsv, bll->minv, bll->incv, bll->fd_v, bll->density_v,
+                       bll->crfd_v, bll->prd_v);
     }
     std::fprintf(fp, "\n\n");
     detail::print_chars(fp, '*', 70);

@@ -66,4 +66,20 @@ void print_ll_design(std::FILE* fp, int print_B, int scale, const Matrix<double>
                      nc, with_scores, min, inc);
 }
 
+void print_ll_scaled_note(std::FILE* fp, const char* experience)
+{
+    std::fprintf(fp,
+                 " mts[] are moments associated with the design matrix B that is\n"
+                 " used to obtain the log-linear solution. Columns of B are either:\n"
+                 " (a) powers of raw scores (using min and inc); this is\n"
+                 "     accomplished by setting scale=0 in Smooth_BLL(); or\n"
+                 " (b) scaled powers of raw scores such that for each column of\n"
+                 "     B, sum(elements) = 0 and sum(elements^2) = 1; this is\n"
+                 "     accomplished by setting scale=1 in Smooth_BLL().\n"
+                 "%s Letting i be a score category, the jth moment is\n"
+                 " mts[j] = sum_i(B[i][j-1]*rf[i]) where rf[] is either actual\n"
+                 " relative frequencies or fitted relative frequencies.\n\n",
+                 experience);
+}
+
 }  // namespace scorelink::detail

@@ -20,4 +20,9 @@ void print_ll_design(std::FILE* fp, int print_B, int scale, const Matrix<double>
                      const Matrix<double>& B_raw, int ns, int nc, bool with_scores, double min,
                      double inc);
 
+// The note on the moments based on B of a scaled design; experience is the
+// two-line sentence that begins "(Experience suggests that scale=1" and
+// ends with "stability.)" or "convergence.)".
+void print_ll_scaled_note(std::FILE* fp, const char* experience);
+
 }  // namespace scorelink::detail

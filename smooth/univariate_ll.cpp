@@ -9,8 +9,8 @@ namespace scorelink {
 void Wrapper_Smooth_UniLL(const USTATS* x, int c, int scale, int raw_crit, int rel_crit,
                           double crit, std::FILE* fp, ULL_FIT* ull)
 {
-    Fit_UniLL(x->n, x->ncat, x->min, x->inc, x->dfd.data(), c, scale, raw_crit, rel_crit, crit,
-              fp, ull);
+    Fit_UniLL(x->n, x->ncat, x->min, x->inc, x->dfd.data(), c, scale, raw_crit, rel_crit, crit, fp,
+              ull);
 }
 
 void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, int scale,
@@ -40,10 +40,10 @@ void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, 
 
     ll_design(ns, min, inc, 0, 0.0, 0.0, c, 0, 0, nullptr, scale, ull->B_raw, ull->B);
 
-    ull->nit = ll_fit(fp, ull->B, ull->B_raw, nct, n, ns, c, 0, 0, nullptr, ull->max_nit,
-                      rel_crit, raw_crit, crit, ull->Beta.data(), ull->mct.data(),
-                      ull->n_mts.data(), ull->m_mts.data(), ull->n_mts_raw.data(),
-                      ull->m_mts_raw.data(), &ull->lrchisq, &ull->nzero, &ull->ap);
+    ull->nit = ll_fit(fp, ull->B, ull->B_raw, nct, n, ns, c, 0, 0, nullptr, ull->max_nit, rel_crit,
+                      raw_crit, crit, ull->Beta.data(), ull->mct.data(), ull->n_mts.data(),
+                      ull->m_mts.data(), ull->n_mts_raw.data(), ull->m_mts_raw.data(),
+                      &ull->lrchisq, &ull->nzero, &ull->ap);
 
     for (int i = 0; i < ns; i++) ull->density[i] = ull->mct[i] / n;
     cumulate_rfd(0, ns - 1, 1, ull->density.data(), ull->crfd.data());
@@ -74,8 +74,9 @@ void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const
     detail::print_chars(fp, '-', 93);
     std::fprintf(fp, "\n\n                      Actual      Fitted\n");
     std::fprintf(fp, "                      freqs:      freqs:\n");
-    std::fprintf(fp, "Category   Score       nct[]       mct[]          prop  fitted-prop  "
-                     "fitted-crfd   fitted-prd\n\n");
+    std::fprintf(fp,
+                 "Category   Score       nct[]       mct[]          prop  fitted-prop  "
+                 "fitted-crfd   fitted-prd\n\n");
     for (int i = 0; i < ns; i++)
         std::fprintf(fp, "%8d%8.3f%12.0f%12.5f       %7.5f %12.5f %12.5f %12.5f\n", i,
                      index_score(i, ull->min, ull->inc), ull->nct[i], ull->mct[i],
@@ -97,18 +98,10 @@ void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const
     if (print_mts != 0) {
         std::fprintf(fp, "\nNOTES:\n\n");
         if (scaled)
-            std::fprintf(fp,
-                         " mts[] are moments associated with the design matrix B that is\n"
-                         " used to obtain the log-linear solution. Columns of B are either:\n"
-                         " (a) powers of raw scores (using min and inc); this is\n"
-                         "     accomplished by setting scale=0 in Smooth_BLL(); or\n"
-                         " (b) scaled powers of raw scores such that for each column of\n"
-                         "     B, sum(elements) = 0 and sum(elements^2) = 1; this is\n"
-                         "     accomplished by setting scale=1 in Smooth_BLL().\n"
-                         " (Experience suggests that scale=1 leads to more numerical\n"
-                         " stability.) Letting i be a score category, the jth moment is\n"
-                         " mts[j] = sum_i(B[i][j-1]*rf[i]) where rf[] is either actual\n"
-                         " relative frequencies or fitted relative frequencies.\n\n");
+            detail::print_ll_scaled_note(
+                fp,
+                " (Experience suggests that scale=1 leads to more numerical\n"
+                " stability.)");
         if (show_raw)
             std::fprintf(fp,
                          " mts_raw[] are based on no scaling of the design matrix. Importantly,\n"
