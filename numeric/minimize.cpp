@@ -156,6 +156,12 @@ int mv_lnsrch(const double* xold, int n, const double* g, double* p, double stpm
     double f2 = 0.0;
     const double fold = func(xold);
     double f = fold + alf * alam * slope + 1.0;
+    // A criterion or slope that is not finite at xold admits no trial at
+    // all; x is then xold, as for a step that became too small.
+    if (!(f > fold + alf * alam * slope)) {
+        for (int i = 1; i <= n; i++) x[i] = xold[i];
+        return 1;
+    }
     // The test uses alam as already reduced for the next trial.
     while (f > fold + alf * alam * slope) {
         for (int i = 1; i <= n; i++) x[i] = xold[i] + alam * p[i];
@@ -290,6 +296,10 @@ void mv_quasi_newton(double* x, int n, double gtol, int* iter, double* fret, mv_
     }
     *iter = its;
     mv_release_matrix(3, &H, 1, 1);
+    // A stop reached through values that are not finite is no minimum.
+    bool finite = std::isfinite(*fret);
+    for (int i = 1; i <= n; i++) finite = finite && std::isfinite(x[i]) && std::isfinite(g[i]);
+    if (!finite) mv_error("mv_quasi_newton", "the criterion or its gradient is not finite");
 }
 
 // ---------------------------------------------------------------------------
