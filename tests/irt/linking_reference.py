@@ -183,6 +183,31 @@ def solve(method, sym, std, A=1.0, B=0.0):
     return x
 
 
+# Moment methods on the common items' slopes and locations.
+slopes_new, slopes_old, loc_new, loc_old = [], [], [], []
+for nw, ow in pairs:
+    if nw["model"] == "NR":
+        n = nw["ncat"]
+        for k in range(n):
+            slopes_new.append(nw["par"][k]); slopes_old.append(ow["par"][k])
+            loc_new.append(-nw["par"][n + k] / nw["par"][k])
+            loc_old.append(-ow["par"][n + k] / ow["par"][k])
+    else:
+        slopes_new.append(nw["par"][0]); slopes_old.append(ow["par"][0])
+        if nw["model"] == "L3":
+            loc_new.append(nw["par"][1]); loc_old.append(ow["par"][1])
+        elif nw["model"] == "GR":
+            loc_new.extend(nw["par"][1:]); loc_old.extend(ow["par"][1:])
+        else:  # PC: location - d[k], k = 2..ncat
+            loc_new.extend(nw["par"][1] - d for d in nw["par"][3:])
+            loc_old.extend(ow["par"][1] - d for d in ow["par"][3:])
+ln, lo = np.array(loc_new), np.array(loc_old)
+A_mm = np.mean(slopes_new) / np.mean(slopes_old)
+A_ms = lo.std() / ln.std()
+print("// mean/mean A, B; mean/sigma A, B")
+print("%.17g, %.17g, %.17g, %.17g" % (A_mm, lo.mean() - A_mm * ln.mean(),
+                                      A_ms, lo.mean() - A_ms * ln.mean()))
+
 print("// method, sym, std, A, B, criterion")
 for method in ("HA", "SL"):
     for sym in (0, 1, 2):
