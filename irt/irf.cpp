@@ -26,18 +26,14 @@ inline void transform(double a, double b, bool old, double A, double B, double* 
     }
 }
 
-// P[i] = exp(z[i]) / sum of exp(z[1..ncat]), z given in P. The ratio is
-// taken as it stands while the sum of exponentials is a normal double;
-// otherwise (overflow to infinity, or underflow towards 0 that leaves 0/0 or
-// few digits) the largest exponent is subtracted first, which changes
-// nothing mathematically.
-void softmax(int ncat, double* P)
+// P[i] = exp(z[i]) / sum of exp(z[1..ncat]). The ratio is taken as it
+// stands while the sum of exponentials is a normal double; otherwise
+// (overflow to infinity, or underflow that leaves 0/0 or few digits) the
+// largest exponent is subtracted first, which changes nothing mathematically.
+void softmax(int ncat, const double* z, double* P)
 {
-    Scratch zs(static_cast<std::size_t>(ncat) + 1);
-    double* z = zs.get();
     double sum = 0.0;
     for (int i = 1; i <= ncat; i++) {
-        z[i] = P[i];
         P[i] = std::exp(z[i]);
         sum += P[i];
     }
@@ -54,20 +50,180 @@ void softmax(int ncat, double* P)
     for (int i = 1; i <= ncat; i++) P[i] = P[i] / sum;
 }
 
+// exp(z) / (1 + exp(z)) scaled by (1 - c), with the exponent subtracted
+// once exp(z) overflows.
+inline double l3_lower(double z, double ez, double c)
+{
+    return std::isinf(ez) ? (1.0 - c) / (std::exp(-z) + 1.0) : (1.0 - c) * ez / (1.0 + ez);
+}
+
+// GR cumulative probabilities star[1..ncat + 1] (star[1] = 1, star[ncat + 1] = 0).
+inline void gr_stars(int ncat, const double* coef, double theta, double* star)
+{
+    star[1] = 1.0;
+    star[ncat + 1] = 0.0;
+    for (int k = 2; k <= ncat; k++) star[k] = 1.0 / (1.0 + std::exp(coef[0] * (theta - coef[k])));
+}
+
+// PC and NR exponents z[1..ncat].
+inline void exponents(const ItemView& it, const double* coef, double theta, double* z)
+{
+    const int n = it.ncat + 1;
+    const double* alpha = coef;
+    const double* beta = coef + n;
+    if (it.model == IRT_MODEL_PC) {
+        const double* gamma = coef + 2 * n;
+        for (int i = 1; i <= it.ncat; i++) z[i] = theta * alpha[i] + beta[i] - gamma[i];
+    } else {
+        for (int i = 1; i <= it.ncat; i++) z[i] = theta * alpha[i] + beta[i];
+    }
+}
+
 }  // namespace
 
 bool is_old_direction(const char* direction) { return std::strcmp(direction, "old") == 0; }
 
-void l3_probs(double theta, double D, double a, double b, double c, bool old, double A, double B,
-              double* P)
+void prepare_item(const ItemView& it, bool old, double A, double B, double* coef)
 {
-    double as, bs;
-    transform(a, b, old, A, B, &as, &bs);
-    const double z = -D * as * (theta - bs);
+    const int ncat = it.ncat;
+    const int n = ncat + 1;
+    switch (it.model) {
+    case IRT_MODEL_L3:
+    case IRT_MODEL_GR: {
+        double as = 0.0, bs = 0.0;
+        const int first = 2, last = it.model == IRT_MODEL_L3 ? 2 : ncat;
+        for (int k = first; k <= last; k++) {
+            transform(it.a[2], it.b[k], old, A, B, &as, &bs);
+            coef[k] = bs;
+        }
+        coef[0] = -it.D * as;
+        if (it.model == IRT_MODEL_L3) coef[1] = it.c[2];
+        break;
+    }
+    case IRT_MODEL_PC: {
+        const double D = it.D, a = it.a[2];
+        double S = 0.0;
+        for (int i = 1; i <= ncat; i++) {
+            if (i >= 2) S += it.b[i];
+            const double di = static_cast<double>(i);
+            if (old) {
+                // theta (D a i / A) - D a S_i - (B / A) D a i
+                coef[i] = D * a * di / A;
+                coef[n + i] = -(D * a * S);
+                coef[2 * n + i] = (B / A) * D * a * di;
+            } else {
+                // theta (A D a i) + B D a i - D a S_i
+                coef[i] = A * D * a * di;
+                coef[n + i] = B * D * a * di;
+                coef[2 * n + i] = D * a * S;
+            }
+        }
+        break;
+    }
+    default:  // NR: theta (a_i / A) + (c_i - (B / A) a_i), or theta (A a_i) + (B a_i + c_i)
+        for (int i = 1; i <= ncat; i++) {
+            coef[i] = old ? it.a[i] / A : A * it.a[i];
+            coef[n + i] = old ? it.c[i] - (B / A) * it.a[i] : B * it.a[i] + it.c[i];
+        }
+        break;
+    }
+}
+
+namespace {
+
+inline void l3_state(const double* coef, double theta, double* S)
+{
+    const double c = coef[1];
+    const double z = coef[0] * (theta - coef[2]);
     const double ez = std::exp(z);
-    P[2] = c + (1.0 - c) / (1.0 + ez);
-    // exp(z) / (1 + exp(z)) with the exponent z subtracted once exp(z) overflows.
-    P[1] = std::isinf(ez) ? (1.0 - c) / (std::exp(-z) + 1.0) : (1.0 - c) * ez / (1.0 + ez);
+    S[2] = c + (1.0 - c) / (1.0 + ez);
+    S[1] = l3_lower(z, ez, c);
+}
+
+}  // namespace
+
+void prepared_state(const ItemView& it, const double* coef, double theta, double* S,
+                    double* work)
+{
+    switch (it.model) {
+    case IRT_MODEL_L3:
+        l3_state(coef, theta, S);
+        break;
+    case IRT_MODEL_GR:
+        gr_stars(it.ncat, coef, theta, S);
+        break;
+    default:
+        exponents(it, coef, theta, work);
+        softmax(it.ncat, work, S);
+        break;
+    }
+}
+
+void prepared_states(const ItemView& it, const double* coef, int npts, const double* theta,
+                     double* S, std::size_t stride, double* work)
+{
+    switch (it.model) {
+    case IRT_MODEL_L3:
+        for (int i = 1; i <= npts; i++, S += stride) l3_state(coef, theta[i], S);
+        break;
+    case IRT_MODEL_GR:
+        for (int i = 1; i <= npts; i++, S += stride) gr_stars(it.ncat, coef, theta[i], S);
+        break;
+    default:
+        for (int i = 1; i <= npts; i++, S += stride) {
+            exponents(it, coef, theta[i], work);
+            softmax(it.ncat, work, S);
+        }
+        break;
+    }
+}
+
+void state_probs(const ItemView& it, const double* S, double* P)
+{
+    if (it.model == IRT_MODEL_GR)
+        for (int k = 1; k <= it.ncat; k++) P[k] = S[k] - S[k + 1];
+    else
+        for (int k = 1; k <= it.ncat; k++) P[k] = S[k];
+}
+
+void state_dprobs_du(const ItemView& it, const double* S, const double* P, double* dP)
+{
+    const int ncat = it.ncat;
+    switch (it.model) {
+    case IRT_MODEL_L3: {
+        const double c = it.c[2];
+        dP[2] = it.D * it.a[2] * (P[2] - c) * (1.0 - P[2]) / (1.0 - c);
+        dP[1] = -dP[2];
+        break;
+    }
+    case IRT_MODEL_GR: {
+        const double Da = it.D * it.a[2];
+        for (int k = 1; k <= ncat; k++)
+            dP[k] = Da * (S[k] * (1.0 - S[k]) - S[k + 1] * (1.0 - S[k + 1]));
+        break;
+    }
+    case IRT_MODEL_PC: {
+        const double Da = it.D * it.a[2];
+        double sum = 0.0;
+        for (int i = 1; i <= ncat; i++) sum += Da * i * P[i];
+        for (int k = 1; k <= ncat; k++) dP[k] = P[k] * (Da * k - sum);
+        break;
+    }
+    default: {
+        double sum = 0.0;
+        for (int i = 1; i <= ncat; i++) sum += it.a[i] * P[i];
+        for (int k = 1; k <= ncat; k++) dP[k] = P[k] * (it.a[k] - sum);
+        break;
+    }
+    }
+}
+
+void prepared_probs(const ItemView& it, const double* coef, double theta, double* P,
+                    double* work)
+{
+    double* S = work + state_size(it.ncat);
+    prepared_state(it, coef, theta, S, work);
+    state_probs(it, S, P);
 }
 
 double gr_star(int k, double theta, double D, double a, double b_k, bool old, double A, double B)
@@ -78,95 +234,12 @@ double gr_star(int k, double theta, double D, double a, double b_k, bool old, do
     return 1.0 / (1.0 + std::exp(-D * as * (theta - bs)));
 }
 
-void gr_probs(int ncat, double theta, double D, double a, const double* b, bool old, double A,
-              double B, double* P)
-{
-    double next = 0.0;  // P*_(ncat+1)
-    for (int k = ncat; k >= 1; k--) {
-        const double star = gr_star(k, theta, D, a, b[k], old, A, B);
-        P[k] = star - next;
-        next = star;
-    }
-}
-
-void pc_probs(int ncat, double theta, double D, double a, const double* b, bool old, double A,
-              double B, double* P)
-{
-    double S = 0.0;
-    for (int i = 1; i <= ncat; i++) {
-        if (i >= 2) S += b[i];
-        const double di = static_cast<double>(i);
-        P[i] = old ? theta * (D * a * di / A) - D * a * S - (B / A) * D * a * di
-                   : theta * (A * D * a * di) + B * D * a * di - D * a * S;
-    }
-    softmax(ncat, P);
-}
-
-void nr_probs(int ncat, double theta, const double* a, const double* c, bool old, double A,
-              double B, double* P)
-{
-    for (int i = 1; i <= ncat; i++)
-        P[i] = old ? theta * (a[i] / A) + (c[i] - (B / A) * a[i])
-                   : theta * (A * a[i]) + (B * a[i] + c[i]);
-    softmax(ncat, P);
-}
-
 void item_probs(const ItemView& it, double theta, bool old, double A, double B, double* P)
 {
-    switch (it.model) {
-    case IRT_MODEL_L3:
-        l3_probs(theta, it.D, it.a[2], it.b[2], it.c[2], old, A, B, P);
-        break;
-    case IRT_MODEL_GR:
-        gr_probs(it.ncat, theta, it.D, it.a[2], it.b, old, A, B, P);
-        break;
-    case IRT_MODEL_PC:
-        pc_probs(it.ncat, theta, it.D, it.a[2], it.b, old, A, B, P);
-        break;
-    default:
-        nr_probs(it.ncat, theta, it.a, it.c, old, A, B, P);
-        break;
-    }
-}
-
-void item_probs_du(const ItemView& it, double theta, bool old, double A, double B, double* P,
-                   double* dP, double* work)
-{
-    const int ncat = it.ncat;
-    switch (it.model) {
-    case IRT_MODEL_L3: {
-        const double c = it.c[2];
-        l3_probs(theta, it.D, it.a[2], it.b[2], c, old, A, B, P);
-        dP[2] = it.D * it.a[2] * (P[2] - c) * (1.0 - P[2]) / (1.0 - c);
-        dP[1] = -dP[2];
-        break;
-    }
-    case IRT_MODEL_GR: {
-        const double Da = it.D * it.a[2];
-        work[ncat + 1] = 0.0;
-        for (int k = ncat; k >= 1; k--) work[k] = gr_star(k, theta, it.D, it.a[2], it.b[k], old, A, B);
-        for (int k = 1; k <= ncat; k++) {
-            P[k] = work[k] - work[k + 1];
-            dP[k] = Da * (work[k] * (1.0 - work[k]) - work[k + 1] * (1.0 - work[k + 1]));
-        }
-        break;
-    }
-    case IRT_MODEL_PC: {
-        pc_probs(ncat, theta, it.D, it.a[2], it.b, old, A, B, P);
-        const double Da = it.D * it.a[2];
-        double sum = 0.0;
-        for (int i = 1; i <= ncat; i++) sum += Da * i * P[i];
-        for (int k = 1; k <= ncat; k++) dP[k] = P[k] * (Da * k - sum);
-        break;
-    }
-    default: {
-        nr_probs(ncat, theta, it.a, it.c, old, A, B, P);
-        double sum = 0.0;
-        for (int i = 1; i <= ncat; i++) sum += it.a[i] * P[i];
-        for (int k = 1; k <= ncat; k++) dP[k] = P[k] * (it.a[k] - sum);
-        break;
-    }
-    }
+    const std::size_t n = coef_size(it.ncat);
+    Scratch s(n + 2 * state_size(it.ncat));
+    prepare_item(it, old, A, B, s.get());
+    prepared_probs(it, s.get(), theta, P, s.get() + n);
 }
 
 }  // namespace detail
@@ -185,11 +258,18 @@ double prob(const ItemView& it, int k, double theta, bool old, double A, double 
 // d/dA (wrt_A) or d/dB of the probability of category k.
 double deriv(const ItemView& it, int k, double theta, bool old, bool wrt_A, double A, double B)
 {
-    const std::size_t n = static_cast<std::size_t>(it.ncat) + 2;
-    detail::Scratch s(3 * n);
+    const std::size_t n = detail::state_size(it.ncat);
+    const std::size_t nc = detail::coef_size(it.ncat);
+    detail::Scratch s(4 * n + nc);
     double* P = s.get();
     double* dP = P + n;
-    detail::item_probs_du(it, theta, old, A, B, P, dP, dP + n);
+    double* S = dP + n;
+    double* work = S + n;
+    double* coef = work + n;
+    detail::prepare_item(it, old, A, B, coef);
+    detail::prepared_state(it, coef, theta, S, work);
+    detail::state_probs(it, S, P);
+    detail::state_dprobs_du(it, S, P, dP);
     const double factor = wrt_A ? detail::du_dA(old, theta, A, B) : detail::du_dB(old, A);
     return factor * dP[k];
 }
@@ -224,9 +304,8 @@ ItemView nr_view(int ncat, const double* a, const double* c)
 double irf_l3(int k, double theta, double D, double a, double b, double c, const char* direction,
               double A, double B)
 {
-    double P[3];
-    detail::l3_probs(theta, D, a, b, c, detail::is_old_direction(direction), A, B, P);
-    return P[k];
+    double store[9];
+    return prob(l3_view(D, a, b, c, store), k, theta, detail::is_old_direction(direction), A, B);
 }
 
 double gr_boundary(int k, double theta, double D, double a, double b_k, const char* direction,

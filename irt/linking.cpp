@@ -2,6 +2,7 @@
 // items' parameters, and the Haebara and Stocking-Lord characteristic-curve
 // criteria minimised over the ability distributions of both groups.
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -130,7 +131,9 @@ namespace {
 
 // The inputs of the criteria and gradients, set by the drivers (the
 // minimiser takes plain function callbacks), and what they hoist out of the
-// evaluations: the category total K, the weight totals and scratch storage.
+// evaluations: the category total K, the weight totals, the probabilities
+// of each form's own items at its group's points (they do not depend on A
+// and B) and scratch storage.
 struct LinkState {
     const IRT_FORMS* forms = nullptr;
     const IRT_PAIR* pairs = nullptr;
@@ -138,10 +141,55 @@ struct LinkState {
     int standardize = 0;
     double K = 0.0;
     double Wx = 0.0, Wy = 0.0;
-    std::vector<double> own, other, deriv, work;
+    std::vector<int> offset;       // offset[r]: first category of pair r in a row of K
+    std::vector<double> own_old;   // P_Y at old_theta[i]: row i - 1, K per row
+    std::vector<double> own_new;   // P_X at new_theta[i]
+    std::vector<std::size_t> coef_offset;  // coef_offset[r]: pair r's coefficients in coef
+    std::vector<double> coef;              // the transformed items of one evaluation
+    std::vector<double> other, deriv, work, acc;
+    // Per scale (0 old, 1 new): the other form's item states at every point
+    // for the (A, B) last evaluated there, so that the gradient at the point
+    // the criterion was just evaluated at needs no new exponentials.
+    std::vector<std::size_t> state_offset;  // pair r's state within a row
+    std::size_t state_row = 0;              // doubles per point
+    struct States {
+        bool set = false;
+        double A = 0.0, B = 0.0;
+        std::vector<double> S;
+    } states[2];
+    // The last criterion values by point, bit for bit: the minimiser
+    // evaluates each accepted point three times (the last trial of a line
+    // search, the start of the next one, and the value it returns after
+    // that search's trials).
+    struct Memo {
+        bool set = false;
+        double x1 = 0.0, x2 = 0.0, value = 0.0;
+    } memo[8];
+    int memo_next = 0;
 };
 
 thread_local LinkState g_link;
+
+// Probabilities P[1..ncat] of every pair's own item (old = true: the
+// old-form item) at each point, one row of K per point.
+void own_probabilities(const LinkState& s, bool old, std::vector<double>& out)
+{
+    const IRT_FORMS* f = s.forms;
+    const int npts = old ? f->n_old_theta : f->n_new_theta;
+    const double* theta = old ? f->old_theta.data() : f->new_theta.data();
+    const std::size_t K = static_cast<std::size_t>(s.K);
+    out.assign(static_cast<std::size_t>(npts) * K + 1, 0.0);
+    for (int i = 1; i <= npts; i++)
+        for (int r = 1; r <= f->n_common; r++) {
+            const IRT_PAIR& p = s.pairs[r];
+            // The row entry before the pair's first category plays P[0].
+            double* P = out.data() + (i - 1) * K + s.offset[r] - 1;
+            const double keep = P[0];
+            detail::item_probs(old ? detail::old_side(p) : detail::new_side(p), theta[i], old,
+                               1.0, 0.0, P);
+            P[0] = keep;
+        }
+}
 
 void set_link_state(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int standardize)
 {
@@ -151,7 +199,9 @@ void set_link_state(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int
     s.sym = sym;
     s.standardize = standardize;
     int K = 0, maxcat = 2;
+    s.offset.assign(static_cast<std::size_t>(StInfo->n_common) + 1, 0);
     for (int r = 1; r <= StInfo->n_common; r++) {
+        s.offset[r] = K + 1;
         K += pairs[r].ncat;
         if (pairs[r].ncat > maxcat) maxcat = pairs[r].ncat;
     }
@@ -161,11 +211,31 @@ void set_link_state(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int
     s.Wy = 0.0;
     for (int i = 1; i <= StInfo->n_old_theta; i++) s.Wy += StInfo->old_weight[i];
     const std::size_t len = static_cast<std::size_t>(maxcat) + 2;
-    s.own.assign(len, 0.0);
     s.other.assign(len, 0.0);
     s.deriv.assign(len, 0.0);
-    s.work.assign(len, 0.0);
+    s.work.assign(2 * len, 0.0);
+    s.coef_offset.assign(static_cast<std::size_t>(StInfo->n_common) + 1, 0);
+    std::size_t total = 0;
+    for (int r = 1; r <= StInfo->n_common; r++) {
+        s.coef_offset[r] = total;
+        total += detail::coef_size(pairs[r].ncat);
+    }
+    s.coef.assign(total + 1, 0.0);
+    s.state_offset.assign(static_cast<std::size_t>(StInfo->n_common) + 1, 0);
+    s.state_row = 0;
+    for (int r = 1; r <= StInfo->n_common; r++) {
+        s.state_offset[r] = s.state_row;
+        s.state_row += detail::state_size(pairs[r].ncat);
+    }
+    s.states[0].S.assign(static_cast<std::size_t>(StInfo->n_old_theta) * s.state_row + 1, 0.0);
+    s.states[1].S.assign(static_cast<std::size_t>(StInfo->n_new_theta) * s.state_row + 1, 0.0);
+    s.states[0].set = s.states[1].set = false;
+    own_probabilities(s, true, s.own_old);
+    own_probabilities(s, false, s.own_new);
+    for (LinkState::Memo& memo : s.memo) memo.set = false;
 }
+
+bool same_bits(double u, double v) { return std::memcmp(&u, &v, sizeof u) == 0; }
 
 LinkState& link_state(const char* caller)
 {
@@ -204,6 +274,52 @@ double standardized(double part, double div) { return div == 0.0 ? 0.0 : part / 
 // the old-form item as it is against the new-form item transformed onto the
 // old scale); false the new scale. With a gradient, gA and gB receive its
 // derivatives with respect to A and B.
+// Adds one pair's terms at every point to the per-point sums: Haebara's
+// squared differences or Stocking-Lord's scored differences, and with Grad
+// their derivative terms with respect to A and B.
+template <Method M, bool Grad>
+void accumulate(const detail::ItemView& theirs, const double* scoring, int npts,
+                const double* theta, const double* own, std::size_t own_stride, const double* S,
+                std::size_t state_stride, bool old, double A, double B, double* P, double* dP,
+                double* sum, double* sumA, double* sumB)
+{
+    const int ncat = theirs.ncat;
+    const bool gr = theirs.model == IRT_MODEL_GR;
+    const double fB = Grad ? detail::du_dB(old, A) : 0.0;
+    for (int i = 1; i <= npts; i++, S += state_stride, own += own_stride) {
+        // The state is the probabilities themselves except for GR.
+        const double* prob = S;
+        if (gr) {
+            detail::state_probs(theirs, S, P);
+            prob = P;
+        }
+        if (Grad) detail::state_dprobs_du(theirs, S, prob, dP);
+        const double fA = Grad ? detail::du_dA(old, theta[i], A, B) : 0.0;
+        double si = sum[i], sa = Grad ? sumA[i] : 0.0, sb = Grad ? sumB[i] : 0.0;
+        for (int k = 1; k <= ncat; k++) {
+            const double diff = own[k] - prob[k];
+            if (M == Method::Haebara) {
+                si += diff * diff;
+                if (Grad) {
+                    sa += diff * (fA * dP[k]);
+                    sb += diff * (fB * dP[k]);
+                }
+            } else {
+                si += scoring[k] * diff;
+                if (Grad) {
+                    sa += scoring[k] * (fA * dP[k]);
+                    sb += scoring[k] * (fB * dP[k]);
+                }
+            }
+        }
+        sum[i] = si;
+        if (Grad) {
+            sumA[i] = sa;
+            sumB[i] = sb;
+        }
+    }
+}
+
 double scale_part(LinkState& s, Method m, bool old, double A, double B, double* gA, double* gB)
 {
     const IRT_FORMS* f = s.forms;
@@ -211,54 +327,73 @@ double scale_part(LinkState& s, Method m, bool old, double A, double B, double* 
     const double* theta = old ? f->old_theta.data() : f->new_theta.data();
     const double* weight = old ? f->old_weight.data() : f->new_weight.data();
     const bool grad = gA != nullptr;
-    double* own = s.own.data();
+    const std::size_t K = static_cast<std::size_t>(s.K);
+    const double* own_rows = old ? s.own_old.data() : s.own_new.data();
     double* other = s.other.data();
     double* dP = s.deriv.data();
     double* work = s.work.data();
 
-    double total = 0.0, totalA = 0.0, totalB = 0.0;
-    for (int i = 1; i <= npts; i++) {
-        const double t = theta[i];
-        const double fA = grad ? detail::du_dA(old, t, A, B) : 0.0;
-        const double fB = grad ? detail::du_dB(old, A) : 0.0;
-        double sum = 0.0, sumA = 0.0, sumB = 0.0;
+    // The other form's items re-expressed on this scale, prepared once for
+    // all points, unless their states at (A, B) are at hand.
+    LinkState::States& states = s.states[old ? 0 : 1];
+    const bool reuse = states.set && same_bits(states.A, A) && same_bits(states.B, B);
+    if (!reuse)
         for (int r = 1; r <= f->n_common; r++) {
             const IRT_PAIR& p = s.pairs[r];
-            const detail::ItemView mine = old ? detail::old_side(p) : detail::new_side(p);
-            const detail::ItemView theirs = old ? detail::new_side(p) : detail::old_side(p);
-            detail::item_probs(mine, t, old, 1.0, 0.0, own);
-            if (grad)
-                detail::item_probs_du(theirs, t, old, A, B, other, dP, work);
-            else
-                detail::item_probs(theirs, t, old, A, B, other);
-            for (int k = 1; k <= p.ncat; k++) {
-                const double diff = own[k] - other[k];
-                if (m == Method::Haebara) {
-                    sum += diff * diff;
-                    if (grad) {
-                        sumA += diff * (fA * dP[k]);
-                        sumB += diff * (fB * dP[k]);
-                    }
-                } else {
-                    const double sk = p.scoring[k];
-                    sum += sk * diff;
-                    if (grad) {
-                        sumA += sk * (fA * dP[k]);
-                        sumB += sk * (fB * dP[k]);
-                    }
-                }
-            }
+            detail::prepare_item(old ? detail::new_side(p) : detail::old_side(p), old, A, B,
+                                 s.coef.data() + s.coef_offset[r]);
         }
+
+    // Per point, the sums over pairs and categories in their order (pairs
+    // outside so that each item's points are computed in one run).
+    std::vector<double>& acc = s.acc;
+    acc.assign(3 * (static_cast<std::size_t>(npts) + 1), 0.0);
+    double* sum = acc.data();
+    double* sumA = sum + npts + 1;
+    double* sumB = sumA + npts + 1;
+    for (int r = 1; r <= f->n_common; r++) {
+        const IRT_PAIR& p = s.pairs[r];
+        const detail::ItemView theirs = old ? detail::new_side(p) : detail::old_side(p);
+        double* S = states.S.data() + s.state_offset[r];
+        if (!reuse)
+            detail::prepared_states(theirs, s.coef.data() + s.coef_offset[r], npts, theta, S,
+                                    s.state_row, work);
+        const double* own = own_rows + s.offset[r] - 1;
         if (m == Method::Haebara) {
-            total += weight[i] * sum;
-            totalA += weight[i] * sumA;
-            totalB += weight[i] * sumB;
+            if (grad)
+                accumulate<Method::Haebara, true>(theirs, p.scoring.data(), npts, theta, own, K,
+                                                   S, s.state_row, old, A, B, other, dP, sum,
+                                                   sumA, sumB);
+            else
+                accumulate<Method::Haebara, false>(theirs, p.scoring.data(), npts, theta, own,
+                                                    K, S, s.state_row, old, A, B, other, dP, sum,
+                                                    sumA, sumB);
         } else {
-            total += weight[i] * sum * sum;
-            totalA += weight[i] * sum * sumA;
-            totalB += weight[i] * sum * sumB;
+            if (grad)
+                accumulate<Method::StockingLord, true>(theirs, p.scoring.data(), npts, theta,
+                                                        own, K, S, s.state_row, old, A, B, other,
+                                                        dP, sum, sumA, sumB);
+            else
+                accumulate<Method::StockingLord, false>(theirs, p.scoring.data(), npts, theta,
+                                                         own, K, S, s.state_row, old, A, B,
+                                                         other, dP, sum, sumA, sumB);
         }
     }
+    double total = 0.0, totalA = 0.0, totalB = 0.0;
+    for (int i = 1; i <= npts; i++) {
+        if (m == Method::Haebara) {
+            total += weight[i] * sum[i];
+            totalA += weight[i] * sumA[i];
+            totalB += weight[i] * sumB[i];
+        } else {
+            total += weight[i] * sum[i] * sum[i];
+            totalA += weight[i] * sum[i] * sumA[i];
+            totalB += weight[i] * sum[i] * sumB[i];
+        }
+    }
+    states.set = true;
+    states.A = A;
+    states.B = B;
     if (grad) {
         *gA = -2.0 * totalA;
         *gB = -2.0 * totalB;
@@ -269,6 +404,8 @@ double scale_part(LinkState& s, Method m, bool old, double A, double B, double* 
 double criterion(Method m, const char* caller, const double* x)
 {
     LinkState& s = link_state(caller);
+    for (const LinkState::Memo& memo : s.memo)
+        if (memo.set && same_bits(memo.x1, x[1]) && same_bits(memo.x2, x[2])) return memo.value;
     double e, f, div_old, div_new;
     part_weights(s.sym, &e, &f);
     part_divisors(s, m, &div_old, &div_new);
@@ -277,6 +414,8 @@ double criterion(Method m, const char* caller, const double* x)
         value += e * standardized(scale_part(s, m, true, x[1], x[2], nullptr, nullptr), div_old);
     if (f != 0.0)
         value += f * standardized(scale_part(s, m, false, x[1], x[2], nullptr, nullptr), div_new);
+    s.memo[s.memo_next] = {true, x[1], x[2], value};
+    s.memo_next = (s.memo_next + 1) % 8;
     return value;
 }
 
