@@ -129,6 +129,8 @@ void StMeanSigma(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, double* A, doub
 
 namespace {
 
+enum class Method { Haebara, StockingLord };
+
 // The inputs of the criteria and gradients, set by the drivers (the
 // minimiser takes plain function callbacks), and what they hoist out of the
 // evaluations: the category total K, the weight totals, the probabilities
@@ -163,6 +165,7 @@ struct LinkState {
     // that search's trials).
     struct Memo {
         bool set = false;
+        int method = 0;
         double x1 = 0.0, x2 = 0.0, value = 0.0;
     } memo[8];
     int memo_next = 0;
@@ -245,8 +248,6 @@ LinkState& link_state(const char* caller)
                              caller);
     return g_link;
 }
-
-enum class Method { Haebara, StockingLord };
 
 // Weights (e, f) of the old-scale and new-scale parts.
 void part_weights(int sym, double* e, double* f)
@@ -405,7 +406,9 @@ double criterion(Method m, const char* caller, const double* x)
 {
     LinkState& s = link_state(caller);
     for (const LinkState::Memo& memo : s.memo)
-        if (memo.set && same_bits(memo.x1, x[1]) && same_bits(memo.x2, x[2])) return memo.value;
+        if (memo.set && memo.method == static_cast<int>(m) && same_bits(memo.x1, x[1]) &&
+            same_bits(memo.x2, x[2]))
+            return memo.value;
     double e, f, div_old, div_new;
     part_weights(s.sym, &e, &f);
     part_divisors(s, m, &div_old, &div_new);
@@ -414,7 +417,7 @@ double criterion(Method m, const char* caller, const double* x)
         value += e * standardized(scale_part(s, m, true, x[1], x[2], nullptr, nullptr), div_old);
     if (f != 0.0)
         value += f * standardized(scale_part(s, m, false, x[1], x[2], nullptr, nullptr), div_new);
-    s.memo[s.memo_next] = {true, x[1], x[2], value};
+    s.memo[s.memo_next] = {true, static_cast<int>(m), x[1], x[2], value};
     s.memo_next = (s.memo_next + 1) % 8;
     return value;
 }

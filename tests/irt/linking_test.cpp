@@ -224,6 +224,25 @@ TEST(ScaleTransformation, CriteriaAgainstTheReference)
     }
 }
 
+TEST(ScaleTransformation, EitherCriterionAfterEitherDriver)
+{
+    // The callbacks evaluate the inputs of the last driver call whichever
+    // driver it was; values the minimiser met are not mixed up between the
+    // two criteria.
+    Linking L(kNewItems, kOldItems, kCommon);
+    double A, B;
+    sl::link_stocking_lord(&L.st, L.pairs.data(), 2, 0, 1.0, 0.0, &A, &B);
+    const double at[3] = {0.0, A, B}, start[3] = {0.0, 1.0, 0.0};
+    const double sl_at = sl::sl_criterion(at), sl_start = sl::sl_criterion(start);
+    sl::link_haebara(&L.st, L.pairs.data(), 2, 0, 1.0, 0.0, &A, &B);
+    const double ha_at = sl::haebara_criterion(at);
+    EXPECT_EQ(sl::sl_criterion(at), sl_at);
+    EXPECT_EQ(sl::sl_criterion(start), sl_start);
+    sl::link_stocking_lord(&L.st, L.pairs.data(), 2, 0, 1.0, 0.0, &A, &B);
+    EXPECT_EQ(sl::haebara_criterion(at), ha_at);
+    EXPECT_NE(ha_at, sl_at);
+}
+
 TEST(ScaleTransformation, SolutionsAgainstTheReference)
 {
     // reference: minimisers (Gauss-Newton to 1e-14) for every option.
