@@ -94,32 +94,30 @@ Problem make_problem()
     return p;
 }
 
-void BM_StockingLord60Items41Points(benchmark::State& state)
+using Link = void (*)(const IRT_FORMS*, const IRT_PAIR*, int, int, double, double, double*,
+                      double*);
+
+// One symmetric, standardized linking per iteration from (1, 0).
+void run_links(benchmark::State& state, Link link)
 {
     Problem p = make_problem();
     double A = 0, B = 0;
     for (auto _ : state) {
-        scorelink::link_stocking_lord(&p.st, p.pairs.data(), 2, 1, 1.0, 0.0, &A, &B);
+        link(&p.st, p.pairs.data(), 2, 1, 1.0, 0.0, &A, &B);
         benchmark::DoNotOptimize(A);
         benchmark::DoNotOptimize(B);
     }
     state.counters["A"] = A;
     state.counters["B"] = B;
+}
+
+void BM_StockingLord60Items41Points(benchmark::State& state)
+{
+    run_links(state, scorelink::link_stocking_lord);
 }
 BENCHMARK(BM_StockingLord60Items41Points)->Unit(benchmark::kMillisecond);
 
-void BM_Haebara60Items41Points(benchmark::State& state)
-{
-    Problem p = make_problem();
-    double A = 0, B = 0;
-    for (auto _ : state) {
-        scorelink::link_haebara(&p.st, p.pairs.data(), 2, 1, 1.0, 0.0, &A, &B);
-        benchmark::DoNotOptimize(A);
-        benchmark::DoNotOptimize(B);
-    }
-    state.counters["A"] = A;
-    state.counters["B"] = B;
-}
+void BM_Haebara60Items41Points(benchmark::State& state) { run_links(state, scorelink::link_haebara); }
 BENCHMARK(BM_Haebara60Items41Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -282,35 +282,29 @@ std::vector<IRT_PAIR> ItemPairsRead(std::FILE* file, const IRT_ITEM* NewItems,
                          in.desc().c_str(), line, r, new_id, old_id);
         };
 
-        int count = 0, jn = 0;
-        for (int j = 1; j <= StInfo->n_new_items; j++)
-            if (NewItems[j].id == new_id) {
-                count++;
-                jn = j;
+        const char* which[2] = {"new", "old"};
+        const IRT_ITEM* forms[2] = {NewItems, OldItems};
+        const int counts[2] = {StInfo->n_new_items, StInfo->n_old_items};
+        const int ids[2] = {new_id, old_id};
+        int found[2] = {0, 0};
+        for (int side = 0; side < 2; side++) {
+            // Every item is scanned; the position of the last match is kept.
+            int count = 0;
+            for (int j = 1; j <= counts[side]; j++)
+                if (forms[side][j].id == ids[side]) {
+                    count++;
+                    found[side] = j;
+                }
+            if (count != 1) {
+                std::fprintf(stderr,
+                             "matching error in common item %d: %s item's ID cannot be found or "
+                             "is used more than once\n",
+                             r, which[side]);
+                where();
+                fatal_exit("Check the input data for common items\n");
             }
-        if (count != 1) {
-            std::fprintf(stderr,
-                         "matching error in common item %d: new item's ID cannot be found or is "
-                         "used more than once\n",
-                         r);
-            where();
-            fatal_exit("Check the input data for common items\n");
         }
-        count = 0;
-        int jo = 0;
-        for (int j = 1; j <= StInfo->n_old_items; j++)
-            if (OldItems[j].id == old_id) {
-                count++;
-                jo = j;
-            }
-        if (count != 1) {
-            std::fprintf(stderr,
-                         "matching error in common item %d: old item's ID cannot be found or is "
-                         "used more than once\n",
-                         r);
-            where();
-            fatal_exit("Check the input data for common items\n");
-        }
+        const int jn = found[0], jo = found[1];
 
         const IRT_ITEM& nw = NewItems[jn];
         const IRT_ITEM& od = OldItems[jo];

@@ -78,6 +78,15 @@ void echo_file(std::FILE* fp, const char* name, char joiner)
     std::fclose(in);
 }
 
+// One transformed file in the report: its heading, its echo, the separator.
+void print_transformed(std::FILE* fp, const char* heading, const char* method, const char* name,
+                       char joiner)
+{
+    std::fprintf(fp, heading, method, name);
+    echo_file(fp, name, joiner);
+    std::fprintf(fp, "%s", kSeparator);
+}
+
 }  // namespace
 
 void write_st_files(const char* ItemNewFileST, const char* DistNewFileST, double A, double B,
@@ -251,20 +260,15 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
         // Without ability distributions only the item file is written.
         write_st_files(ItemNewFileST.c_str(), dists ? DistNewFileST.c_str() : nullptr, A, B,
                        NewItems.data(), &StInfo);
-        std::fprintf(fp,
-                     "\nTransformed Item Paramter Estimates for New Form\nBased on %s "
-                     "Method\nResults stored in file named: %s\n\n",
-                     name, ItemNewFileST.c_str());
-        echo_file(fp, ItemNewFileST.c_str(), '\t');
-        std::fprintf(fp, "%s", kSeparator);
-        if (dists) {
-            std::fprintf(fp,
-                         "\nTransformed Ability distribution for New Group\nBased on %s "
-                         "Method\nResults stored in file named: %s\n\n",
-                         name, DistNewFileST.c_str());
-            echo_file(fp, DistNewFileST.c_str(), '\n');
-            std::fprintf(fp, "%s", kSeparator);
-        }
+        print_transformed(fp,
+                          "\nTransformed Item Paramter Estimates for New Form\nBased on %s "
+                          "Method\nResults stored in file named: %s\n\n",
+                          name, ItemNewFileST.c_str(), '\t');
+        if (dists)
+            print_transformed(fp,
+                              "\nTransformed Ability distribution for New Group\nBased on %s "
+                              "Method\nResults stored in file named: %s\n\n",
+                              name, DistNewFileST.c_str(), '\n');
     }
 
     // 6. Release.
