@@ -21,7 +21,10 @@ struct Problem {
 };
 
 // A value in [-1, 1) from a simple deterministic sequence.
-double wiggle(int i, int j) { return std::sin(12.9898 * i + 78.233 * j) * 0.999; }
+double wiggle(int i, int j)
+{
+    return std::sin(12.9898 * i + 78.233 * j) * 0.999;
+}
 
 Problem make_problem()
 {
@@ -42,43 +45,43 @@ Problem make_problem()
         for (int k = 1; k <= q.ncat; k++) q.scoring[k] = k - 1;
         const double noise = 0.02 * wiggle(r, 0);
         switch (q.model) {
-        case 1:
-            q.old_a[2] = 0.8 + 0.3 * wiggle(r, 1);
-            q.old_b[2] = 1.2 * wiggle(r, 2);
-            q.old_c[2] = q.new_c[2] = 0.15 + 0.05 * wiggle(r, 3);
-            q.new_a[2] = A * q.old_a[2] + noise;
-            q.new_b[2] = (q.old_b[2] - B) / A + noise;
-            break;
-        case 2:
-            q.old_a[2] = 1.0 + 0.3 * wiggle(r, 1);
-            q.new_a[2] = A * q.old_a[2] + noise;
-            for (int k = 2; k <= 4; k++) {
-                q.old_b[k] = (k - 3) + 0.6 * wiggle(r, 2) + 0.1 * wiggle(r, k + 3);
-                q.new_b[k] = (q.old_b[k] - B) / A + noise;
-            }
-            break;
-        case 3:
-            q.old_a[2] = 0.7 + 0.2 * wiggle(r, 1);
-            q.new_a[2] = A * q.old_a[2] + noise;
-            q.old_b[0] = 0.8 * wiggle(r, 2);
-            q.new_b[0] = (q.old_b[0] - B) / A + noise;
-            for (int k = 2; k <= 4; k++) {
-                q.old_d[k] = (3 - k) + 0.1 * wiggle(r, k + 3);
-                q.new_d[k] = q.old_d[k] / A;
-            }
-            for (int k = 1; k <= 4; k++) {
-                q.old_b[k] = q.old_b[0] - q.old_d[k];
-                q.new_b[k] = q.new_b[0] - q.new_d[k];
-            }
-            break;
-        default:
-            for (int k = 1; k <= 3; k++) {
-                q.old_a[k] = (k - 2) * 0.9 + 0.15 * wiggle(r, k);
-                q.old_c[k] = 0.4 * wiggle(r, k + 3);
-                q.new_a[k] = A * q.old_a[k] + noise;
-                q.new_c[k] = q.old_c[k] + B * q.old_a[k] + noise;
-            }
-            break;
+            case 1:
+                q.old_a[2] = 0.8 + 0.3 * wiggle(r, 1);
+                q.old_b[2] = 1.2 * wiggle(r, 2);
+                q.old_c[2] = q.new_c[2] = 0.15 + 0.05 * wiggle(r, 3);
+                q.new_a[2] = A * q.old_a[2] + noise;
+                q.new_b[2] = (q.old_b[2] - B) / A + noise;
+                break;
+            case 2:
+                q.old_a[2] = 1.0 + 0.3 * wiggle(r, 1);
+                q.new_a[2] = A * q.old_a[2] + noise;
+                for (int k = 2; k <= 4; k++) {
+                    q.old_b[k] = (k - 3) + 0.6 * wiggle(r, 2) + 0.1 * wiggle(r, k + 3);
+                    q.new_b[k] = (q.old_b[k] - B) / A + noise;
+                }
+                break;
+            case 3:
+                q.old_a[2] = 0.7 + 0.2 * wiggle(r, 1);
+                q.new_a[2] = A * q.old_a[2] + noise;
+                q.old_b[0] = 0.8 * wiggle(r, 2);
+                q.new_b[0] = (q.old_b[0] - B) / A + noise;
+                for (int k = 2; k <= 4; k++) {
+                    q.old_d[k] = (3 - k) + 0.1 * wiggle(r, k + 3);
+                    q.new_d[k] = q.old_d[k] / A;
+                }
+                for (int k = 1; k <= 4; k++) {
+                    q.old_b[k] = q.old_b[0] - q.old_d[k];
+                    q.new_b[k] = q.new_b[0] - q.new_d[k];
+                }
+                break;
+            default:
+                for (int k = 1; k <= 3; k++) {
+                    q.old_a[k] = (k - 2) * 0.9 + 0.15 * wiggle(r, k);
+                    q.old_c[k] = 0.4 * wiggle(r, k + 3);
+                    q.new_a[k] = A * q.old_a[k] + noise;
+                    q.new_c[k] = q.old_c[k] + B * q.old_a[k] + noise;
+                }
+                break;
         }
     }
     p.st.n_common = 60;
@@ -117,7 +120,10 @@ void BM_StockingLord60Items41Points(benchmark::State& state)
 }
 BENCHMARK(BM_StockingLord60Items41Points)->Unit(benchmark::kMillisecond);
 
-void BM_Haebara60Items41Points(benchmark::State& state) { run_links(state, scorelink::link_haebara); }
+void BM_Haebara60Items41Points(benchmark::State& state)
+{
+    run_links(state, scorelink::link_haebara);
+}
 BENCHMARK(BM_Haebara60Items41Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,11 +20,11 @@ int main()
 
     std::FILE* report = examples::open_report("irt_linking.out");
     Wrapper_IrtLink(report, "IRT linking: symmetric, standardized criteria", "irt_items_x.dat",
-                    "irt_items_y.dat", "irt_common_xy.dat", "irt_theta_x.dat", "irt_theta_y.dat",
-                    1, 2, 1, 1.0, 0.0, 1, 2, 1, 1.0, 0.0, "SL", 0);
-    Wrapper_IrtLink(report, "IRT linking: old-scale criteria", "irt_items_x.dat",
-                    "irt_items_y.dat", "irt_common_xy.dat", "irt_theta_x.dat", "irt_theta_y.dat",
-                    1, 0, 0, 1.0, 0.0, 1, 0, 0, 1.0, 0.0, "NL", 0);
+                    "irt_items_y.dat", "irt_common_xy.dat", "irt_theta_x.dat", "irt_theta_y.dat", 1,
+                    2, 1, 1.0, 0.0, 1, 2, 1, 1.0, 0.0, "SL", 0);
+    Wrapper_IrtLink(report, "IRT linking: old-scale criteria", "irt_items_x.dat", "irt_items_y.dat",
+                    "irt_common_xy.dat", "irt_theta_x.dat", "irt_theta_y.dat", 1, 0, 0, 1.0, 0.0, 1,
+                    0, 0, 1.0, 0.0, "NL", 0);
     std::fclose(report);
     return 0;
 }

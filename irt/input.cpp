@@ -15,7 +15,10 @@ namespace scorelink {
 
 namespace {
 
-bool is_old(const char* which) { return std::strcmp(which, "old") == 0; }
+bool is_old(const char* which)
+{
+    return std::strcmp(which, "old") == 0;
+}
 
 // Whitespace-separated tokens of a free-format file, with the line on which
 // each token starts, so that malformed input is reported by file and line.
@@ -50,8 +53,8 @@ public:
     const std::string& word(const std::string& what)
     {
         if (!next())
-            detail::fatal_format("%s ends at line %d where %s was expected", desc_.c_str(),
-                                 line_, what.c_str());
+            detail::fatal_format("%s ends at line %d where %s was expected", desc_.c_str(), line_,
+                                 what.c_str());
         return tok_;
     }
 
@@ -114,7 +117,10 @@ void allocate_or_die(const char* message, F&& allocate)
     }
 }
 
-std::string item_name(int i, int id) { return "item " + std::to_string(i) + " (ID " + std::to_string(id) + ")"; }
+std::string item_name(int i, int id)
+{
+    return "item " + std::to_string(i) + " (ID " + std::to_string(id) + ")";
+}
 
 int model_code(const std::string& tok)
 {
@@ -131,29 +137,29 @@ void copy_model_parameters(const IRT_ITEM& from, std::vector<double>& a, std::ve
 {
     const int ncat = from.ncat;
     switch (from.model) {
-    case IRT_MODEL_L3:
-        a[2] = from.a[2];
-        b[2] = from.b[2];
-        c[2] = from.c[2];
-        break;
-    case IRT_MODEL_GR:
-        a[2] = from.a[2];
-        for (int k = 2; k <= ncat; k++) b[k] = from.b[k];
-        break;
-    case IRT_MODEL_PC:
-        a[2] = from.a[2];
-        b[0] = from.b[0];
-        for (int k = 1; k <= ncat; k++) {
-            b[k] = from.b[k];
-            d[k] = from.d[k];
-        }
-        break;
-    default:  // NR
-        for (int k = 1; k <= ncat; k++) {
-            a[k] = from.a[k];
-            c[k] = from.c[k];
-        }
-        break;
+        case IRT_MODEL_L3:
+            a[2] = from.a[2];
+            b[2] = from.b[2];
+            c[2] = from.c[2];
+            break;
+        case IRT_MODEL_GR:
+            a[2] = from.a[2];
+            for (int k = 2; k <= ncat; k++) b[k] = from.b[k];
+            break;
+        case IRT_MODEL_PC:
+            a[2] = from.a[2];
+            b[0] = from.b[0];
+            for (int k = 1; k <= ncat; k++) {
+                b[k] = from.b[k];
+                d[k] = from.d[k];
+            }
+            break;
+        default:  // NR
+            for (int k = 1; k <= ncat; k++) {
+                a[k] = from.a[k];
+                c[k] = from.c[k];
+            }
+            break;
     }
 }
 
@@ -175,7 +181,8 @@ std::vector<IRT_ITEM> ItemInfoRead(std::FILE* file, const char* which, IRT_FORMS
     // Arrays grow as values are read, so a count larger than the file can
     // satisfy ends with a message about the file rather than a huge allocation.
     std::vector<IRT_ITEM> items;
-    allocate_or_die("memory allocation failure 1 in ItemInfoRead()\n", [&] { items.emplace_back(); });
+    allocate_or_die("memory allocation failure 1 in ItemInfoRead()\n",
+                    [&] { items.emplace_back(); });
     for (int i = 1; i <= n; i++) {
         allocate_or_die("memory allocation failure 1 in ItemInfoRead()\n",
                         [&] { items.emplace_back(); });
@@ -187,8 +194,8 @@ std::vector<IRT_ITEM> ItemInfoRead(std::FILE* file, const char* which, IRT_FORMS
         it.model = model_code(tok);
         if (it.model == 0) {
             const std::string shown = tok.size() > 40 ? tok.substr(0, 40) + "..." : tok;
-            std::fprintf(stderr, "%s, line %d: model \"%s\" of %s\n", in.desc().c_str(),
-                         in.line(), shown.c_str(), name.c_str());
+            std::fprintf(stderr, "%s, line %d: model \"%s\" of %s\n", in.desc().c_str(), in.line(),
+                         shown.c_str(), name.c_str());
             fatal_exit("Invalid value for type of IRT model");
         }
 
@@ -197,9 +204,10 @@ std::vector<IRT_ITEM> ItemInfoRead(std::FILE* file, const char* which, IRT_FORMS
             detail::fatal_format("%s, line %d: %s has %d categories; an item needs at least 2",
                                  in.desc().c_str(), in.line(), name.c_str(), it.ncat);
         if (it.model == IRT_MODEL_L3 && it.ncat != 2)
-            detail::fatal_format("%s, line %d: %s is an L3 item with %d categories; an L3 item "
-                                 "has exactly 2",
-                                 in.desc().c_str(), in.line(), name.c_str(), it.ncat);
+            detail::fatal_format(
+                "%s, line %d: %s is an L3 item with %d categories; an L3 item "
+                "has exactly 2",
+                in.desc().c_str(), in.line(), name.c_str(), it.ncat);
 
         allocate_or_die("memory allocation failure 2 in ItemInfoRead()\n",
                         [&] { it.scoring.push_back(0.0); });
@@ -209,38 +217,42 @@ std::vector<IRT_ITEM> ItemInfoRead(std::FILE* file, const char* which, IRT_FORMS
                             [&] { it.scoring.push_back(s); });
         }
         const std::size_t len = static_cast<std::size_t>(it.ncat) + 1;
-        allocate_or_die("memory allocation failure 3 in ItemInfoRead()\n", [&] { it.a.assign(len, 0.0); });
-        allocate_or_die("memory allocation failure 4 in ItemInfoRead()\n", [&] { it.b.assign(len, 0.0); });
-        allocate_or_die("memory allocation failure 5 in ItemInfoRead()\n", [&] { it.c.assign(len, 0.0); });
-        allocate_or_die("memory allocation failure 6 in ItemInfoRead()\n", [&] { it.d.assign(len, 0.0); });
+        allocate_or_die("memory allocation failure 3 in ItemInfoRead()\n",
+                        [&] { it.a.assign(len, 0.0); });
+        allocate_or_die("memory allocation failure 4 in ItemInfoRead()\n",
+                        [&] { it.b.assign(len, 0.0); });
+        allocate_or_die("memory allocation failure 5 in ItemInfoRead()\n",
+                        [&] { it.c.assign(len, 0.0); });
+        allocate_or_die("memory allocation failure 6 in ItemInfoRead()\n",
+                        [&] { it.d.assign(len, 0.0); });
 
         it.D = in.real("the scaling constant D of " + name);
         switch (it.model) {
-        case IRT_MODEL_L3:
-            it.a[2] = in.real("the slope a of " + name);
-            it.b[2] = in.real("the difficulty b of " + name);
-            it.c[2] = in.real("the lower asymptote c of " + name);
-            break;
-        case IRT_MODEL_GR:
-            it.a[2] = in.real("the slope a of " + name);
-            for (int k = 2; k <= it.ncat; k++)
-                it.b[k] = in.real("boundary " + std::to_string(k) + " of " + name);
-            break;
-        case IRT_MODEL_PC:
-            it.a[2] = in.real("the slope a of " + name);
-            it.b[0] = in.real("the location of " + name);
-            for (int k = 1; k <= it.ncat; k++) {
-                it.d[k] = in.real("category parameter " + std::to_string(k) + " of " + name);
-                it.b[k] = it.b[0] - it.d[k];
-            }
-            break;
-        default:  // NR
-            for (int k = 1; k <= it.ncat; k++)
-                it.a[k] = in.real("slope " + std::to_string(k) + " of " + name);
-            for (int k = 1; k <= it.ncat; k++)
-                it.c[k] = in.real("intercept " + std::to_string(k) + " of " + name);
-            if (it.D != 1.0) it.D = 1.0;
-            break;
+            case IRT_MODEL_L3:
+                it.a[2] = in.real("the slope a of " + name);
+                it.b[2] = in.real("the difficulty b of " + name);
+                it.c[2] = in.real("the lower asymptote c of " + name);
+                break;
+            case IRT_MODEL_GR:
+                it.a[2] = in.real("the slope a of " + name);
+                for (int k = 2; k <= it.ncat; k++)
+                    it.b[k] = in.real("boundary " + std::to_string(k) + " of " + name);
+                break;
+            case IRT_MODEL_PC:
+                it.a[2] = in.real("the slope a of " + name);
+                it.b[0] = in.real("the location of " + name);
+                for (int k = 1; k <= it.ncat; k++) {
+                    it.d[k] = in.real("category parameter " + std::to_string(k) + " of " + name);
+                    it.b[k] = it.b[0] - it.d[k];
+                }
+                break;
+            default:  // NR
+                for (int k = 1; k <= it.ncat; k++)
+                    it.a[k] = in.real("slope " + std::to_string(k) + " of " + name);
+                for (int k = 1; k <= it.ncat; k++)
+                    it.c[k] = in.real("intercept " + std::to_string(k) + " of " + name);
+                if (it.D != 1.0) it.D = 1.0;
+                break;
         }
     }
 
@@ -256,8 +268,7 @@ std::vector<IRT_ITEM> ItemInfoRead(std::FILE* file, const char* which, IRT_FORMS
 // ---------------------------------------------------------------------------
 
 std::vector<IRT_PAIR> ItemPairsRead(std::FILE* file, const IRT_ITEM* NewItems,
-                                    const IRT_ITEM* OldItems, IRT_FORMS* StInfo,
-                                    const char* fname)
+                                    const IRT_ITEM* OldItems, IRT_FORMS* StInfo, const char* fname)
 {
     Tokens in(file, "Common-item file", fname);
     const int n = in.integer("the number of common items");
@@ -278,8 +289,8 @@ std::vector<IRT_PAIR> ItemPairsRead(std::FILE* file, const IRT_ITEM* NewItems,
         const int old_id = in.integer("the old form's ID of " + pos);
         const int line = in.line();
         auto where = [&] {
-            std::fprintf(stderr, "%s, line %d: pair %d (new ID %d, old ID %d)\n",
-                         in.desc().c_str(), line, r, new_id, old_id);
+            std::fprintf(stderr, "%s, line %d: pair %d (new ID %d, old ID %d)\n", in.desc().c_str(),
+                         line, r, new_id, old_id);
         };
 
         const char* which[2] = {"new", "old"};
@@ -334,8 +345,8 @@ std::vector<IRT_PAIR> ItemPairsRead(std::FILE* file, const IRT_ITEM* NewItems,
                                           &p.old_a, &p.old_b, &p.old_c, &p.old_d};
         for (int m = 0; m < 8; m++) {
             char message[64];
-            std::snprintf(message, sizeof message, "memory allocation failure %d in ItemPairsRead()",
-                          m + 3);
+            std::snprintf(message, sizeof message,
+                          "memory allocation failure %d in ItemPairsRead()", m + 3);
             allocate_or_die(message, [&] { arrays[m]->assign(len, 0.0); });
         }
         copy_model_parameters(nw, p.new_a, p.new_b, p.new_c, p.new_d);
@@ -379,9 +390,10 @@ void ThetaInfoRead(std::FILE* file, const char* which, IRT_FORMS* StInfo, const 
         allocate_or_die(weight_failure, [&] { weight.push_back(w); });
     }
     if (!(total > 0.0))
-        detail::fatal_format("%s: the weights of the %d ability points sum to 0; they need a "
-                             "positive total",
-                             in.desc().c_str(), n);
+        detail::fatal_format(
+            "%s: the weights of the %d ability points sum to 0; they need a "
+            "positive total",
+            in.desc().c_str(), n);
 
     if (old) {
         StInfo->n_old_theta = n;
@@ -418,8 +430,8 @@ void ItemPairsFree(std::vector<IRT_PAIR>* pairs, const IRT_FORMS* StInfo)
     const int last = std::min<int>(StInfo->n_common, static_cast<int>(pairs->size()) - 1);
     for (int r = 1; r <= last; r++) {
         IRT_PAIR& p = (*pairs)[r];
-        for (std::vector<double>* v : {&p.scoring, &p.new_a, &p.new_b, &p.new_c, &p.new_d,
-                                       &p.old_a, &p.old_b, &p.old_c, &p.old_d})
+        for (std::vector<double>* v : {&p.scoring, &p.new_a, &p.new_b, &p.new_c, &p.new_d, &p.old_a,
+                                       &p.old_b, &p.old_c, &p.old_d})
             std::vector<double>().swap(*v);
     }
     std::vector<IRT_PAIR>().swap(*pairs);

@@ -81,51 +81,54 @@ inline void exponents(const ItemView& it, const double* coef, double theta, doub
 
 }  // namespace
 
-bool is_old_direction(const char* direction) { return std::strcmp(direction, "old") == 0; }
+bool is_old_direction(const char* direction)
+{
+    return std::strcmp(direction, "old") == 0;
+}
 
 void prepare_item(const ItemView& it, bool old, double A, double B, double* coef)
 {
     const int ncat = it.ncat;
     const int n = ncat + 1;
     switch (it.model) {
-    case IRT_MODEL_L3:
-    case IRT_MODEL_GR: {
-        double as = 0.0, bs = 0.0;
-        const int first = 2, last = it.model == IRT_MODEL_L3 ? 2 : ncat;
-        for (int k = first; k <= last; k++) {
-            transform(it.a[2], it.b[k], old, A, B, &as, &bs);
-            coef[k] = bs;
-        }
-        coef[0] = -it.D * as;
-        if (it.model == IRT_MODEL_L3) coef[1] = it.c[2];
-        break;
-    }
-    case IRT_MODEL_PC: {
-        const double D = it.D, a = it.a[2];
-        double S = 0.0;
-        for (int i = 1; i <= ncat; i++) {
-            if (i >= 2) S += it.b[i];
-            const double di = static_cast<double>(i);
-            if (old) {
-                // theta (D a i / A) - D a S_i - (B / A) D a i
-                coef[i] = D * a * di / A;
-                coef[n + i] = -(D * a * S);
-                coef[2 * n + i] = (B / A) * D * a * di;
-            } else {
-                // theta (A D a i) + B D a i - D a S_i
-                coef[i] = A * D * a * di;
-                coef[n + i] = B * D * a * di;
-                coef[2 * n + i] = D * a * S;
+        case IRT_MODEL_L3:
+        case IRT_MODEL_GR: {
+            double as = 0.0, bs = 0.0;
+            const int first = 2, last = it.model == IRT_MODEL_L3 ? 2 : ncat;
+            for (int k = first; k <= last; k++) {
+                transform(it.a[2], it.b[k], old, A, B, &as, &bs);
+                coef[k] = bs;
             }
+            coef[0] = -it.D * as;
+            if (it.model == IRT_MODEL_L3) coef[1] = it.c[2];
+            break;
         }
-        break;
-    }
-    default:  // NR: theta (a_i / A) + (c_i - (B / A) a_i), or theta (A a_i) + (B a_i + c_i)
-        for (int i = 1; i <= ncat; i++) {
-            coef[i] = old ? it.a[i] / A : A * it.a[i];
-            coef[n + i] = old ? it.c[i] - (B / A) * it.a[i] : B * it.a[i] + it.c[i];
+        case IRT_MODEL_PC: {
+            const double D = it.D, a = it.a[2];
+            double S = 0.0;
+            for (int i = 1; i <= ncat; i++) {
+                if (i >= 2) S += it.b[i];
+                const double di = static_cast<double>(i);
+                if (old) {
+                    // theta (D a i / A) - D a S_i - (B / A) D a i
+                    coef[i] = D * a * di / A;
+                    coef[n + i] = -(D * a * S);
+                    coef[2 * n + i] = (B / A) * D * a * di;
+                } else {
+                    // theta (A D a i) + B D a i - D a S_i
+                    coef[i] = A * D * a * di;
+                    coef[n + i] = B * D * a * di;
+                    coef[2 * n + i] = D * a * S;
+                }
+            }
+            break;
         }
-        break;
+        default:  // NR: theta (a_i / A) + (c_i - (B / A) a_i), or theta (A a_i) + (B a_i + c_i)
+            for (int i = 1; i <= ncat; i++) {
+                coef[i] = old ? it.a[i] / A : A * it.a[i];
+                coef[n + i] = old ? it.c[i] - (B / A) * it.a[i] : B * it.a[i] + it.c[i];
+            }
+            break;
     }
 }
 
@@ -142,20 +145,19 @@ inline void l3_state(const double* coef, double theta, double* S)
 
 }  // namespace
 
-void prepared_state(const ItemView& it, const double* coef, double theta, double* S,
-                    double* work)
+void prepared_state(const ItemView& it, const double* coef, double theta, double* S, double* work)
 {
     switch (it.model) {
-    case IRT_MODEL_L3:
-        l3_state(coef, theta, S);
-        break;
-    case IRT_MODEL_GR:
-        gr_stars(it.ncat, coef, theta, S);
-        break;
-    default:
-        exponents(it, coef, theta, work);
-        softmax(it.ncat, work, S);
-        break;
+        case IRT_MODEL_L3:
+            l3_state(coef, theta, S);
+            break;
+        case IRT_MODEL_GR:
+            gr_stars(it.ncat, coef, theta, S);
+            break;
+        default:
+            exponents(it, coef, theta, work);
+            softmax(it.ncat, work, S);
+            break;
     }
 }
 
@@ -163,18 +165,18 @@ void prepared_states(const ItemView& it, const double* coef, int npts, const dou
                      double* S, std::size_t stride, double* work)
 {
     switch (it.model) {
-    case IRT_MODEL_L3:
-        for (int i = 1; i <= npts; i++, S += stride) l3_state(coef, theta[i], S);
-        break;
-    case IRT_MODEL_GR:
-        for (int i = 1; i <= npts; i++, S += stride) gr_stars(it.ncat, coef, theta[i], S);
-        break;
-    default:
-        for (int i = 1; i <= npts; i++, S += stride) {
-            exponents(it, coef, theta[i], work);
-            softmax(it.ncat, work, S);
-        }
-        break;
+        case IRT_MODEL_L3:
+            for (int i = 1; i <= npts; i++, S += stride) l3_state(coef, theta[i], S);
+            break;
+        case IRT_MODEL_GR:
+            for (int i = 1; i <= npts; i++, S += stride) gr_stars(it.ncat, coef, theta[i], S);
+            break;
+        default:
+            for (int i = 1; i <= npts; i++, S += stride) {
+                exponents(it, coef, theta[i], work);
+                softmax(it.ncat, work, S);
+            }
+            break;
     }
 }
 
@@ -190,36 +192,35 @@ void state_dprobs_du(const ItemView& it, const double* S, const double* P, doubl
 {
     const int ncat = it.ncat;
     switch (it.model) {
-    case IRT_MODEL_L3: {
-        const double c = it.c[2];
-        dP[2] = it.D * it.a[2] * (P[2] - c) * (1.0 - P[2]) / (1.0 - c);
-        dP[1] = -dP[2];
-        break;
-    }
-    case IRT_MODEL_GR: {
-        const double Da = it.D * it.a[2];
-        for (int k = 1; k <= ncat; k++)
-            dP[k] = Da * (S[k] * (1.0 - S[k]) - S[k + 1] * (1.0 - S[k + 1]));
-        break;
-    }
-    case IRT_MODEL_PC: {
-        const double Da = it.D * it.a[2];
-        double sum = 0.0;
-        for (int i = 1; i <= ncat; i++) sum += Da * i * P[i];
-        for (int k = 1; k <= ncat; k++) dP[k] = P[k] * (Da * k - sum);
-        break;
-    }
-    default: {
-        double sum = 0.0;
-        for (int i = 1; i <= ncat; i++) sum += it.a[i] * P[i];
-        for (int k = 1; k <= ncat; k++) dP[k] = P[k] * (it.a[k] - sum);
-        break;
-    }
+        case IRT_MODEL_L3: {
+            const double c = it.c[2];
+            dP[2] = it.D * it.a[2] * (P[2] - c) * (1.0 - P[2]) / (1.0 - c);
+            dP[1] = -dP[2];
+            break;
+        }
+        case IRT_MODEL_GR: {
+            const double Da = it.D * it.a[2];
+            for (int k = 1; k <= ncat; k++)
+                dP[k] = Da * (S[k] * (1.0 - S[k]) - S[k + 1] * (1.0 - S[k + 1]));
+            break;
+        }
+        case IRT_MODEL_PC: {
+            const double Da = it.D * it.a[2];
+            double sum = 0.0;
+            for (int i = 1; i <= ncat; i++) sum += Da * i * P[i];
+            for (int k = 1; k <= ncat; k++) dP[k] = P[k] * (Da * k - sum);
+            break;
+        }
+        default: {
+            double sum = 0.0;
+            for (int i = 1; i <= ncat; i++) sum += it.a[i] * P[i];
+            for (int k = 1; k <= ncat; k++) dP[k] = P[k] * (it.a[k] - sum);
+            break;
+        }
     }
 }
 
-void prepared_probs(const ItemView& it, const double* coef, double theta, double* P,
-                    double* work)
+void prepared_probs(const ItemView& it, const double* coef, double theta, double* P, double* work)
 {
     double* S = work + state_size(it.ncat);
     prepared_state(it, coef, theta, S, work);
@@ -340,12 +341,11 @@ double irf_nr(int ncat, int k, double theta, const double* a, const double* c,
 // Derivatives
 // ---------------------------------------------------------------------------
 
-#define SCORELINK_L3_DERIV(name, old, wrt_A)                                                  \
-    double name(int k, double theta, double D, double a, double b, double c, double A,        \
-                double B)                                                                     \
-    {                                                                                         \
-        double store[9];                                                                      \
-        return deriv(l3_view(D, a, b, c, store), k, theta, old, wrt_A, A, B);                 \
+#define SCORELINK_L3_DERIV(name, old, wrt_A)                                                     \
+    double name(int k, double theta, double D, double a, double b, double c, double A, double B) \
+    {                                                                                            \
+        double store[9];                                                                         \
+        return deriv(l3_view(D, a, b, c, store), k, theta, old, wrt_A, A, B);                    \
     }
 #define SCORELINK_SLOPE_DERIV(name, model, old, wrt_A)                                        \
     double name(int ncat, int k, double theta, double D, double a, const double* b, double A, \
@@ -354,11 +354,11 @@ double irf_nr(int ncat, int k, double theta, const double* a, const double* c,
         double store[3];                                                                      \
         return deriv(slope_view(model, ncat, D, a, b, store), k, theta, old, wrt_A, A, B);    \
     }
-#define SCORELINK_NR_DERIV(name, old, wrt_A)                                                  \
-    double name(int ncat, int k, double theta, const double* a, const double* c, double A,    \
-                double B)                                                                     \
-    {                                                                                         \
-        return deriv(nr_view(ncat, a, c), k, theta, old, wrt_A, A, B);                        \
+#define SCORELINK_NR_DERIV(name, old, wrt_A)                                               \
+    double name(int ncat, int k, double theta, const double* a, const double* c, double A, \
+                double B)                                                                  \
+    {                                                                                      \
+        return deriv(nr_view(ncat, a, c), k, theta, old, wrt_A, A, B);                     \
     }
 
 SCORELINK_L3_DERIV(irf_l3_dA_old, true, true)

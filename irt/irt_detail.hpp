@@ -63,7 +63,10 @@ private:
 //   NR:     z_i = theta alpha_i + beta_i
 // coef holds coef_size(ncat) doubles: m or alpha in [0..ncat], beta in
 // [ncat + 1 ..], gamma in [2 (ncat + 1) ..].
-inline std::size_t coef_size(int ncat) { return 3 * (static_cast<std::size_t>(ncat) + 1); }
+inline std::size_t coef_size(int ncat)
+{
+    return 3 * (static_cast<std::size_t>(ncat) + 1);
+}
 void prepare_item(const ItemView& it, bool old, double A, double B, double* coef);
 
 // The state of a prepared item at theta from which its probabilities and
@@ -73,9 +76,11 @@ void prepare_item(const ItemView& it, bool old, double A, double B, double* coef
 // ratios are evaluated as printed unless their sum of exponentials
 // overflows or falls below the normal range; then the largest exponent is
 // subtracted first. L3's lower category likewise.
-inline std::size_t state_size(int ncat) { return static_cast<std::size_t>(ncat) + 2; }
-void prepared_state(const ItemView& it, const double* coef, double theta, double* S,
-                    double* work);
+inline std::size_t state_size(int ncat)
+{
+    return static_cast<std::size_t>(ncat) + 2;
+}
+void prepared_state(const ItemView& it, const double* coef, double theta, double* S, double* work);
 // prepared_state at theta[1..npts], the state of point i at
 // S + (i - 1) stride.
 void prepared_states(const ItemView& it, const double* coef, int npts, const double* theta,
@@ -88,8 +93,7 @@ void state_dprobs_du(const ItemView& it, const double* S, const double* P, doubl
 
 // Category probabilities P[1..ncat] of a prepared item at theta; work holds
 // at least 2 (ncat + 2) doubles.
-void prepared_probs(const ItemView& it, const double* coef, double theta, double* P,
-                    double* work);
+void prepared_probs(const ItemView& it, const double* coef, double theta, double* P, double* work);
 
 // GR cumulative probability of category k or higher.
 double gr_star(int k, double theta, double D, double a, double b_k, bool old, double A, double B);
@@ -102,8 +106,15 @@ inline double du_dA(bool old, double theta, double A, double B)
 {
     return old ? -(theta - B) / (A * A) : theta;
 }
-inline double du_dB(bool old, double A) { return old ? -1.0 / A : 1.0; }
+inline double du_dB(bool old, double A)
+{
+    return old ? -1.0 / A : 1.0;
+}
 
 bool is_old_direction(const char* direction);
+
+// Forgets the inputs of the characteristic-curve criteria (for a caller that
+// is about to release them) and the storage derived from them.
+void clear_link_state();
 
 }  // namespace scorelink::detail

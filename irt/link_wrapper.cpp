@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/line_fields.hpp"
+#include "irt/irt_detail.hpp"
 #include "scorelink/core.hpp"
 #include "scorelink/irt.hpp"
 
@@ -17,7 +18,10 @@ namespace {
 
 const char* const kSeparator = "------------------------------------------------\n";
 
-bool is_null_name(const char* name) { return !name || std::strcmp(name, "NULL") == 0; }
+bool is_null_name(const char* name)
+{
+    return !name || std::strcmp(name, "NULL") == 0;
+}
 
 std::FILE* open_input(const char* name, const char* failure)
 {
@@ -104,44 +108,44 @@ void write_st_files(const char* ItemNewFileST, const char* DistNewFileST, double
             for (int k = 1; k <= ncat; k++) std::fprintf(f, " %g", it.scoring[k]);
         };
         switch (it.model) {
-        case IRT_MODEL_L3:
-            std::fprintf(f, "  L3 2 0 1");
-            std::fprintf(f, " %g\n", it.D);
-            std::fprintf(f, " %9.5f", it.a[2] / A);
-            std::fprintf(f, " %9.5f", A * it.b[2] + B);
-            std::fprintf(f, " %9.5f", it.c[2]);
-            break;
-        case IRT_MODEL_GR:
-            model_and_scoring("GR");
-            std::fprintf(f, " %g\n", it.D);
-            std::fprintf(f, " %9.5f", it.a[2] / A);
-            for (int j = 2; j <= ncat; j++) {
-                if (j % 10 == 1) std::fprintf(f, "\n");
-                std::fprintf(f, " %9.5f", A * it.b[j] + B);
-            }
-            break;
-        case IRT_MODEL_PC:
-            model_and_scoring("PC");
-            std::fprintf(f, " %g\n", it.D);
-            std::fprintf(f, " %9.5f", it.a[2] / A);
-            std::fprintf(f, " %9.5f", A * it.b[0] + B);
-            for (int j = 1; j <= ncat; j++) {
-                if ((j + 2) % 10 == 1) std::fprintf(f, "\n");
-                std::fprintf(f, " %9.5f", A * it.d[j]);
-            }
-            break;
-        default:  // NR
-            model_and_scoring("NR");
-            std::fprintf(f, " 1.0\n");
-            for (int j = 1; j <= ncat; j++) {
-                if (j > 1 && j % 10 == 1) std::fprintf(f, "\n");
-                std::fprintf(f, " %9.5f", it.a[j] / A);
-            }
-            for (int j = 1; j <= ncat; j++) {
-                if (j % 10 == 1) std::fprintf(f, "\n");
-                std::fprintf(f, " %9.5f", it.c[j] - (B / A) * it.a[j]);
-            }
-            break;
+            case IRT_MODEL_L3:
+                std::fprintf(f, "  L3 2 0 1");
+                std::fprintf(f, " %g\n", it.D);
+                std::fprintf(f, " %9.5f", it.a[2] / A);
+                std::fprintf(f, " %9.5f", A * it.b[2] + B);
+                std::fprintf(f, " %9.5f", it.c[2]);
+                break;
+            case IRT_MODEL_GR:
+                model_and_scoring("GR");
+                std::fprintf(f, " %g\n", it.D);
+                std::fprintf(f, " %9.5f", it.a[2] / A);
+                for (int j = 2; j <= ncat; j++) {
+                    if (j % 10 == 1) std::fprintf(f, "\n");
+                    std::fprintf(f, " %9.5f", A * it.b[j] + B);
+                }
+                break;
+            case IRT_MODEL_PC:
+                model_and_scoring("PC");
+                std::fprintf(f, " %g\n", it.D);
+                std::fprintf(f, " %9.5f", it.a[2] / A);
+                std::fprintf(f, " %9.5f", A * it.b[0] + B);
+                for (int j = 1; j <= ncat; j++) {
+                    if ((j + 2) % 10 == 1) std::fprintf(f, "\n");
+                    std::fprintf(f, " %9.5f", A * it.d[j]);
+                }
+                break;
+            default:  // NR
+                model_and_scoring("NR");
+                std::fprintf(f, " 1.0\n");
+                for (int j = 1; j <= ncat; j++) {
+                    if (j > 1 && j % 10 == 1) std::fprintf(f, "\n");
+                    std::fprintf(f, " %9.5f", it.a[j] / A);
+                }
+                for (int j = 1; j <= ncat; j++) {
+                    if (j % 10 == 1) std::fprintf(f, "\n");
+                    std::fprintf(f, " %9.5f", it.c[j] - (B / A) * it.a[j]);
+                }
+                break;
         }
         std::fprintf(f, "\n");
     }
@@ -149,7 +153,8 @@ void write_st_files(const char* ItemNewFileST, const char* DistNewFileST, double
 
     if (!DistNewFileST) return;
     f = std::fopen(DistNewFileST, "w");
-    if (!f) fatal_exit("can't open output file for the transformed distribution for the new group\n");
+    if (!f)
+        fatal_exit("can't open output file for the transformed distribution for the new group\n");
     std::fprintf(f, "%d\n", StInfo->n_new_theta);
     for (int i = 1; i <= StInfo->n_new_theta; i++) {
         std::fprintf(f, "%E", A * StInfo->new_theta[i] + B);
@@ -217,19 +222,20 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
     // methods are run with exactly that setting.
     if (ha == 1) {
         if (!dists)
-            fatal_exit("Haebara results cannot be computed because at least\none of the ability "
-                       "distribution files is not present");
-        link_haebara(&StInfo, pairs.data(), ha_sym, ha_std != 0 ? 1 : 0, ha_a0, ha_b0, &HAa,
-                     &HAb);
+            fatal_exit(
+                "Haebara results cannot be computed because at least\none of the ability "
+                "distribution files is not present");
+        link_haebara(&StInfo, pairs.data(), ha_sym, ha_std != 0 ? 1 : 0, ha_a0, ha_b0, &HAa, &HAb);
         std::fprintf(fp, "Haebara Method:       %10.5f      %10.5f\n", HAa, HAb);
         if (sl != 1) std::fprintf(fp, "%s", kSeparator);
     }
     if (sl == 1) {
         if (!dists)
-            fatal_exit("Stocking-Lord results cannot be computed because at least\none of the "
-                       "ability distribution files is not present");
-        link_stocking_lord(&StInfo, pairs.data(), sl_sym, sl_std != 0 ? 1 : 0, sl_a0, sl_b0,
-                           &SLa, &SLb);
+            fatal_exit(
+                "Stocking-Lord results cannot be computed because at least\none of the "
+                "ability distribution files is not present");
+        link_stocking_lord(&StInfo, pairs.data(), sl_sym, sl_std != 0 ? 1 : 0, sl_a0, sl_b0, &SLa,
+                           &SLb);
         std::fprintf(fp, "Stocking-Lord Method: %10.5f      %10.5f\n", SLa, SLb);
         std::fprintf(fp, "%s", kSeparator);
     }
@@ -246,13 +252,15 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
             A = MMa, B = MMb, name = "Mean/Mean";
         } else if (std::strcmp(st, "HA") == 0) {
             if (ha != 1)
-                fatal_exit("The new form cannot be transformed by the Haebara method: it was not "
-                           "run (ha is not 1)");
+                fatal_exit(
+                    "The new form cannot be transformed by the Haebara method: it was not "
+                    "run (ha is not 1)");
             A = HAa, B = HAb, name = "Haebara";
         } else if (std::strcmp(st, "SL") == 0) {
             if (sl != 1)
-                fatal_exit("The new form cannot be transformed by the Stocking-Lord method: it "
-                           "was not run (sl is not 1)");
+                fatal_exit(
+                    "The new form cannot be transformed by the Stocking-Lord method: it "
+                    "was not run (sl is not 1)");
             A = SLa, B = SLb, name = "Stocking-Lord";
         } else {
             fatal_exit("invalid scale transformation method");
@@ -271,7 +279,8 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
                               name, DistNewFileST.c_str(), '\n');
     }
 
-    // 6. Release.
+    // 6. Release (the criteria's inputs first: they point into what is released).
+    detail::clear_link_state();
     ItemPairsFree(&pairs, &StInfo);
     ItemInfoFree(&NewItems, "new", &StInfo);
     ItemInfoFree(&OldItems, "old", &StInfo);

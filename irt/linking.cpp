@@ -143,9 +143,9 @@ struct LinkState {
     int standardize = 0;
     double K = 0.0;
     double Wx = 0.0, Wy = 0.0;
-    std::vector<int> offset;       // offset[r]: first category of pair r in a row of K
-    std::vector<double> own_old;   // P_Y at old_theta[i]: row i - 1, K per row
-    std::vector<double> own_new;   // P_X at new_theta[i]
+    std::vector<int> offset;               // offset[r]: first category of pair r in a row of K
+    std::vector<double> own_old;           // P_Y at old_theta[i]: row i - 1, K per row
+    std::vector<double> own_new;           // P_X at new_theta[i]
     std::vector<std::size_t> coef_offset;  // coef_offset[r]: pair r's coefficients in coef
     std::vector<double> coef;              // the transformed items of one evaluation
     std::vector<double> other, deriv, work, acc;
@@ -188,8 +188,8 @@ void own_probabilities(const LinkState& s, bool old, std::vector<double>& out)
             // The row entry before the pair's first category plays P[0].
             double* P = out.data() + (i - 1) * K + s.offset[r] - 1;
             const double keep = P[0];
-            detail::item_probs(old ? detail::old_side(p) : detail::new_side(p), theta[i], old,
-                               1.0, 0.0, P);
+            detail::item_probs(old ? detail::old_side(p) : detail::new_side(p), theta[i], old, 1.0,
+                               0.0, P);
             P[0] = keep;
         }
 }
@@ -238,14 +238,18 @@ void set_link_state(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int
     for (LinkState::Memo& memo : s.memo) memo.set = false;
 }
 
-bool same_bits(double u, double v) { return std::memcmp(&u, &v, sizeof u) == 0; }
+bool same_bits(double u, double v)
+{
+    return std::memcmp(&u, &v, sizeof u) == 0;
+}
 
 LinkState& link_state(const char* caller)
 {
     if (!g_link.forms)
-        detail::fatal_format("%s() was called before link_haebara() or link_stocking_lord() "
-                             "gave it its inputs",
-                             caller);
+        detail::fatal_format(
+            "%s() has no inputs: link_haebara() or link_stocking_lord() gives "
+            "them",
+            caller);
     return g_link;
 }
 
@@ -269,7 +273,10 @@ void part_divisors(const LinkState& s, Method m, double* div_old, double* div_ne
 }
 
 // A part over a zero divisor (no common items) is itself 0.
-double standardized(double part, double div) { return div == 0.0 ? 0.0 : part / div; }
+double standardized(double part, double div)
+{
+    return div == 0.0 ? 0.0 : part / div;
+}
 
 // One scale of a criterion: old = true is the old scale (old group's points,
 // the old-form item as it is against the new-form item transformed onto the
@@ -362,22 +369,22 @@ double scale_part(LinkState& s, Method m, bool old, double A, double B, double* 
         const double* own = own_rows + s.offset[r] - 1;
         if (m == Method::Haebara) {
             if (grad)
-                accumulate<Method::Haebara, true>(theirs, p.scoring.data(), npts, theta, own, K,
-                                                   S, s.state_row, old, A, B, other, dP, sum,
-                                                   sumA, sumB);
+                accumulate<Method::Haebara, true>(theirs, p.scoring.data(), npts, theta, own, K, S,
+                                                  s.state_row, old, A, B, other, dP, sum, sumA,
+                                                  sumB);
             else
-                accumulate<Method::Haebara, false>(theirs, p.scoring.data(), npts, theta, own,
-                                                    K, S, s.state_row, old, A, B, other, dP, sum,
-                                                    sumA, sumB);
+                accumulate<Method::Haebara, false>(theirs, p.scoring.data(), npts, theta, own, K, S,
+                                                   s.state_row, old, A, B, other, dP, sum, sumA,
+                                                   sumB);
         } else {
             if (grad)
-                accumulate<Method::StockingLord, true>(theirs, p.scoring.data(), npts, theta,
-                                                        own, K, S, s.state_row, old, A, B, other,
-                                                        dP, sum, sumA, sumB);
+                accumulate<Method::StockingLord, true>(theirs, p.scoring.data(), npts, theta, own,
+                                                       K, S, s.state_row, old, A, B, other, dP, sum,
+                                                       sumA, sumB);
             else
-                accumulate<Method::StockingLord, false>(theirs, p.scoring.data(), npts, theta,
-                                                         own, K, S, s.state_row, old, A, B,
-                                                         other, dP, sum, sumA, sumB);
+                accumulate<Method::StockingLord, false>(theirs, p.scoring.data(), npts, theta, own,
+                                                        K, S, s.state_row, old, A, B, other, dP,
+                                                        sum, sumA, sumB);
         }
     }
     double total = 0.0, totalA = 0.0, totalB = 0.0;
@@ -444,8 +451,8 @@ void gradient(Method m, const char* caller, const double* x, double* g)
     }
 }
 
-void run_link(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int standardize,
-              double A0, double B0, double* A, double* B, mv_objective func, mv_gradient dfunc)
+void run_link(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int standardize, double A0,
+              double B0, double* A, double* B, mv_objective func, mv_gradient dfunc)
 {
     set_link_state(StInfo, pairs, sym, standardize);
     double x[3] = {0.0, A0, B0};
@@ -458,6 +465,11 @@ void run_link(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int stand
 
 }  // namespace
 
+void detail::clear_link_state()
+{
+    g_link = LinkState();
+}
+
 double haebara_criterion(const double* x)
 {
     return criterion(Method::Haebara, "haebara_criterion", x);
@@ -468,7 +480,10 @@ void haebara_gradient(const double* x, double* g)
     gradient(Method::Haebara, "haebara_gradient", x, g);
 }
 
-double sl_criterion(const double* x) { return criterion(Method::StockingLord, "sl_criterion", x); }
+double sl_criterion(const double* x)
+{
+    return criterion(Method::StockingLord, "sl_criterion", x);
+}
 
 void sl_gradient(const double* x, double* g)
 {
@@ -481,8 +496,8 @@ void link_haebara(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int s
     run_link(StInfo, pairs, sym, standardize, A0, B0, A, B, haebara_criterion, haebara_gradient);
 }
 
-void link_stocking_lord(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym,
-                        int standardize, double A0, double B0, double* A, double* B)
+void link_stocking_lord(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int standardize,
+                        double A0, double B0, double* A, double* B)
 {
     run_link(StInfo, pairs, sym, standardize, A0, B0, A, B, sl_criterion, sl_gradient);
 }

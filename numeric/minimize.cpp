@@ -178,9 +178,9 @@ int mv_lnsrch(const double* xold, int n, const double* g, double* p, double stpm
             const double rhs2 = f2 - fold - alam2 * slope;
             const double a =
                 (rhs1 * std::pow(alam, -2.0) - rhs2 * std::pow(alam2, -2.0)) / (alam - alam2);
-            const double b = (-alam2 * rhs1 * std::pow(alam, -2.0) +
-                              alam * rhs2 * std::pow(alam2, -2.0)) /
-                             (alam - alam2);
+            const double b =
+                (-alam2 * rhs1 * std::pow(alam, -2.0) + alam * rhs2 * std::pow(alam2, -2.0)) /
+                (alam - alam2);
             if (a == 0.0) {
                 tmplam = -slope / (2.0 * b);
             } else {
@@ -209,10 +209,7 @@ namespace {
 // periods after it begins.
 class CycleWatch {
 public:
-    CycleWatch(int n, const double* x, const Matrix<double>& H)
-        : n_(n), x_(x, x + n + 1), h_(H)
-    {
-    }
+    CycleWatch(int n, const double* x, const Matrix<double>& H) : n_(n), x_(x, x + n + 1), h_(H) {}
 
     // True when the state after this iteration equals the saved one.
     bool repeats(const double* x, const Matrix<double>& H)

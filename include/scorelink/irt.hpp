@@ -174,8 +174,8 @@ void StMeanSigma(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, double* A, doub
 // until the next call on the same thread.
 void link_haebara(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int standardize,
                   double A0, double B0, double* A, double* B);
-void link_stocking_lord(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym,
-                        int standardize, double A0, double B0, double* A, double* B);
+void link_stocking_lord(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int standardize,
+                        double A0, double B0, double* A, double* B);
 
 // Minimiser callbacks at x[1] = A, x[2] = B, over the inputs of the last
 // link_haebara / link_stocking_lord call; g[1] = d/dA, g[2] = d/dB.

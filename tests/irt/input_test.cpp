@@ -103,8 +103,7 @@ TEST(ItemInfoRead, NrItemsAlwaysHaveScalingConstantOne)
 {
     for (const char* D : {"1.7", "1", "1.0"}) {
         sl::IRT_FORMS st;
-        auto items =
-            read_items(std::string("1\n5 NR 2 0 1 ") + D + "\n1 -1 0 0\n", "old", &st);
+        auto items = read_items(std::string("1\n5 NR 2 0 1 ") + D + "\n1 -1 0 0\n", "old", &st);
         EXPECT_EQ(items[1].D, 1.0) << D;
     }
 }
@@ -114,8 +113,8 @@ TEST(ItemInfoRead, InvalidModelTokensEndTheProgram)
     // Mixed case, over-long tokens (read whole, never overflowing a field)
     // and other names are rejected with the reader's message.
     const std::string longest(300, 'L');
-    for (const std::string& token : {std::string("Gr"), std::string("L3X"), std::string("X"),
-                                     std::string("3PL"), longest}) {
+    for (const std::string& token :
+         {std::string("Gr"), std::string("L3X"), std::string("X"), std::string("3PL"), longest}) {
         sl::IRT_FORMS st;
         const std::string text = "1\n5 " + token + " 2 0 1 1.7\n1.0 0.0 0.2\n";
         EXPECT_FATAL(read_items(text, "new", &st, "formx.par"),
@@ -160,8 +159,9 @@ TEST(ItemInfoRead, MalformedFilesEndWithTheFileAndLine)
         {"1\n9 PC -4 1.7\n",
          "Item parameter file \"f.par\", line 2: item 1 (ID 9) has -4 categories; an item needs "
          "at least 2"},
-        {"-1\n", "Item parameter file \"f.par\", line 1: the number of items must not be "
-                 "negative, found -1"},
+        {"-1\n",
+         "Item parameter file \"f.par\", line 1: the number of items must not be "
+         "negative, found -1"},
         // A count far beyond the file ends at the file's end, not in an allocation.
         {"2000000000\n1 L3 2 0 1 1.7\n 1 0 0\n",
          "Item parameter file \"f.par\" ends at line 4 where the ID of item 2 was expected"},
@@ -199,44 +199,44 @@ TEST(ItemPairsRead, PairsInFileOrderWithBothFormsParameters)
         EXPECT_EQ(p.model, n.model);
         EXPECT_EQ(p.D, n.D);
         EXPECT_EQ(p.scoring, n.scoring);
-        for (const auto* v : {&p.new_a, &p.new_b, &p.new_c, &p.new_d, &p.old_a, &p.old_b,
-                              &p.old_c, &p.old_d})
+        for (const auto* v :
+             {&p.new_a, &p.new_b, &p.new_c, &p.new_d, &p.old_a, &p.old_b, &p.old_c, &p.old_d})
             EXPECT_EQ(v->size(), static_cast<std::size_t>(p.ncat) + 1);
         // Every parameter the model uses is copied from its form.
         switch (p.model) {
-        case 1:
-            EXPECT_EQ(p.new_a[2], n.a[2]);
-            EXPECT_EQ(p.new_b[2], n.b[2]);
-            EXPECT_EQ(p.new_c[2], n.c[2]);
-            EXPECT_EQ(p.old_a[2], o.a[2]);
-            EXPECT_EQ(p.old_b[2], o.b[2]);
-            EXPECT_EQ(p.old_c[2], o.c[2]);
-            break;
-        case 2:
-            EXPECT_EQ(p.new_a[2], n.a[2]);
-            EXPECT_EQ(p.old_a[2], o.a[2]);
-            for (int k = 2; k <= p.ncat; k++) {
-                EXPECT_EQ(p.new_b[k], n.b[k]);
-                EXPECT_EQ(p.old_b[k], o.b[k]);
-            }
-            break;
-        case 3:
-            EXPECT_EQ(p.new_a[2], n.a[2]);
-            EXPECT_EQ(p.old_b[0], o.b[0]);
-            for (int k = 0; k <= p.ncat; k++) {
-                EXPECT_EQ(p.new_b[k], n.b[k]);
-                EXPECT_EQ(p.old_b[k], o.b[k]);
-                EXPECT_EQ(p.new_d[k], n.d[k]);
-                EXPECT_EQ(p.old_d[k], o.d[k]);
-            }
-            break;
-        default:
-            for (int k = 1; k <= p.ncat; k++) {
-                EXPECT_EQ(p.new_a[k], n.a[k]);
-                EXPECT_EQ(p.new_c[k], n.c[k]);
-                EXPECT_EQ(p.old_a[k], o.a[k]);
-                EXPECT_EQ(p.old_c[k], o.c[k]);
-            }
+            case 1:
+                EXPECT_EQ(p.new_a[2], n.a[2]);
+                EXPECT_EQ(p.new_b[2], n.b[2]);
+                EXPECT_EQ(p.new_c[2], n.c[2]);
+                EXPECT_EQ(p.old_a[2], o.a[2]);
+                EXPECT_EQ(p.old_b[2], o.b[2]);
+                EXPECT_EQ(p.old_c[2], o.c[2]);
+                break;
+            case 2:
+                EXPECT_EQ(p.new_a[2], n.a[2]);
+                EXPECT_EQ(p.old_a[2], o.a[2]);
+                for (int k = 2; k <= p.ncat; k++) {
+                    EXPECT_EQ(p.new_b[k], n.b[k]);
+                    EXPECT_EQ(p.old_b[k], o.b[k]);
+                }
+                break;
+            case 3:
+                EXPECT_EQ(p.new_a[2], n.a[2]);
+                EXPECT_EQ(p.old_b[0], o.b[0]);
+                for (int k = 0; k <= p.ncat; k++) {
+                    EXPECT_EQ(p.new_b[k], n.b[k]);
+                    EXPECT_EQ(p.old_b[k], o.b[k]);
+                    EXPECT_EQ(p.new_d[k], n.d[k]);
+                    EXPECT_EQ(p.old_d[k], o.d[k]);
+                }
+                break;
+            default:
+                for (int k = 1; k <= p.ncat; k++) {
+                    EXPECT_EQ(p.new_a[k], n.a[k]);
+                    EXPECT_EQ(p.new_c[k], n.c[k]);
+                    EXPECT_EQ(p.old_a[k], o.a[k]);
+                    EXPECT_EQ(p.old_c[k], o.c[k]);
+                }
         }
     }
 }
@@ -316,9 +316,10 @@ TEST(ItemPairsRead, CountsAndMalformedFiles)
 {
     sl::IRT_FORMS st;
     auto nw = read_items(irt_fixtures::kNewItems, "new", &st);
-    auto od = read_items("5\n11 L3 2 0 1 1.7 1 0 0\n12 L3 2 0 1 1.7 1 0 0\n13 L3 2 0 1 1.7 1 0 0\n"
-                         "14 L3 2 0 1 1.7 1 0 0\n15 L3 2 0 1 1.7 1 0 0\n",
-                         "old", &st);
+    auto od = read_items(
+        "5\n11 L3 2 0 1 1.7 1 0 0\n12 L3 2 0 1 1.7 1 0 0\n13 L3 2 0 1 1.7 1 0 0\n"
+        "14 L3 2 0 1 1.7 1 0 0\n15 L3 2 0 1 1.7 1 0 0\n",
+        "old", &st);
     // One more than the smaller form ends before any pair is read.
     EXPECT_FATAL(read_pairs("6\n", nw, od, &st),
                  "number of common items must not exceed that of new or old items");
@@ -373,12 +374,15 @@ TEST(ThetaInfoRead, MalformedFilesEndWithTheFileAndLine)
         {"0\n",
          "Ability distribution file \"t.dat\": the weights of the 0 ability points sum to 0; "
          "they need a positive total"},
-        {"3\n0 1\n1 1\n", "Ability distribution file \"t.dat\" ends at line 4 where ability "
-                          "point 3 was expected"},
-        {"2\n0 1\n1 1e\n", "Ability distribution file \"t.dat\", line 3: the weight of ability "
-                           "point 2 (a number) was expected, but \"1e\" was found"},
-        {"-3\n", "Ability distribution file \"t.dat\", line 1: the number of ability points "
-                 "must not be negative, found -3"},
+        {"3\n0 1\n1 1\n",
+         "Ability distribution file \"t.dat\" ends at line 4 where ability "
+         "point 3 was expected"},
+        {"2\n0 1\n1 1e\n",
+         "Ability distribution file \"t.dat\", line 3: the weight of ability "
+         "point 2 (a number) was expected, but \"1e\" was found"},
+        {"-3\n",
+         "Ability distribution file \"t.dat\", line 1: the number of ability points "
+         "must not be negative, found -3"},
     };
     for (const Case& c : cases) {
         sl::IRT_FORMS st;

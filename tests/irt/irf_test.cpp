@@ -86,7 +86,11 @@ TEST(ItemResponse, HandValuesOfPcAndNr)
     const double e1 = std::exp(1.0), e2 = std::exp(2.5), e3 = std::exp(3.0);
     for (int k = 1; k <= 3; k++)
         EXPECT_NEAR(sl::irf_pc(3, k, 1.0, 1.0, 1.0, b, "new", 1, 0),
-                    (k == 1 ? e1 : k == 2 ? e2 : e3) / (e1 + e2 + e3), 1e-15);
+                    (k == 1   ? e1
+                     : k == 2 ? e2
+                              : e3) /
+                        (e1 + e2 + e3),
+                    1e-15);
     // NR at theta = 0.5: z = a theta + c.
     const double a[4] = {0, -1, 0, 1}, c[4] = {0, 0.2, 0, -0.2};
     const double z[3] = {-0.3, 0.0, 0.3};
@@ -110,8 +114,7 @@ TEST(ItemResponse, DirectionsAndTransformations)
                 // "new" at theta is the item at 2 theta + 1.
                 EXPECT_NEAR(m.p(k, t, "old", 2, 1), m.p(k, (t - 1) / 2, "old", 1, 0), 1e-14);
                 EXPECT_NEAR(m.p(k, t, "new", 2, 1), m.p(k, 2 * t + 1, "old", 1, 0), 1e-14);
-                EXPECT_NEAR(m.p(k, t, "new", 0.7, -0.4), m.p(k, 0.7 * t - 0.4, "old", 1, 0),
-                            1e-14);
+                EXPECT_NEAR(m.p(k, t, "new", 0.7, -0.4), m.p(k, 0.7 * t - 0.4, "old", 1, 0), 1e-14);
                 sum_old += m.p(k, t, "old", 1.3, 0.2);
                 sum_new += m.p(k, t, "new", 1.3, 0.2);
             }
@@ -206,8 +209,9 @@ TEST(ItemResponse, SixteenDerivativesAgreeWithCentralDifferences)
             for (auto [A, B] : {std::pair{1.0, 0.0}, std::pair{1.15, 0.3}, std::pair{0.8, -0.45}}) {
                 for (int k = 1; k <= m.ncat; k++) {
                     const double fd =
-                        c.wrt_A ? (m.p(k, t, c.dir, A + h, B) - m.p(k, t, c.dir, A - h, B)) / (2 * h)
-                                : (m.p(k, t, c.dir, A, B + h) - m.p(k, t, c.dir, A, B - h)) / (2 * h);
+                        c.wrt_A
+                            ? (m.p(k, t, c.dir, A + h, B) - m.p(k, t, c.dir, A - h, B)) / (2 * h)
+                            : (m.p(k, t, c.dir, A, B + h) - m.p(k, t, c.dir, A, B - h)) / (2 * h);
                     EXPECT_NEAR(c.d(k, t, A, B), fd, 2e-9)
                         << c.name << " k=" << k << " theta=" << t << " A=" << A << " B=" << B;
                 }
@@ -232,39 +236,40 @@ TEST(ItemResponse, DispatchersSelectTheFormAndModel)
             EXPECT_EQ(sl::pair_prob_new(&p, k, t, 1, A, B), sl::item_prob(&n, k, t));
             double on_old = 0, on_new = 0, dAo = 0, dBo = 0, dAn = 0, dBn = 0;
             switch (p.model) {
-            case 1:
-                on_old = sl::irf_l3(k, t, p.D, n.a[2], n.b[2], n.c[2], "old", A, B);
-                on_new = sl::irf_l3(k, t, p.D, o.a[2], o.b[2], o.c[2], "new", A, B);
-                dAo = sl::irf_l3_dA_old(k, t, p.D, n.a[2], n.b[2], n.c[2], A, B);
-                dBo = sl::irf_l3_dB_old(k, t, p.D, n.a[2], n.b[2], n.c[2], A, B);
-                dAn = sl::irf_l3_dA_new(k, t, p.D, o.a[2], o.b[2], o.c[2], A, B);
-                dBn = sl::irf_l3_dB_new(k, t, p.D, o.a[2], o.b[2], o.c[2], A, B);
-                EXPECT_EQ(sl::item_prob(&n, k, t), sl::irf_l3(k, t, p.D, n.a[2], n.b[2], n.c[2], "old", 1, 0));
-                break;
-            case 2:
-                on_old = sl::irf_gr(p.ncat, k, t, p.D, n.a[2], n.b.data(), "old", A, B);
-                on_new = sl::irf_gr(p.ncat, k, t, p.D, o.a[2], o.b.data(), "new", A, B);
-                dAo = sl::irf_gr_dA_old(p.ncat, k, t, p.D, n.a[2], n.b.data(), A, B);
-                dBo = sl::irf_gr_dB_old(p.ncat, k, t, p.D, n.a[2], n.b.data(), A, B);
-                dAn = sl::irf_gr_dA_new(p.ncat, k, t, p.D, o.a[2], o.b.data(), A, B);
-                dBn = sl::irf_gr_dB_new(p.ncat, k, t, p.D, o.a[2], o.b.data(), A, B);
-                break;
-            case 3:
-                on_old = sl::irf_pc(p.ncat, k, t, p.D, n.a[2], n.b.data(), "old", A, B);
-                on_new = sl::irf_pc(p.ncat, k, t, p.D, o.a[2], o.b.data(), "new", A, B);
-                dAo = sl::irf_pc_dA_old(p.ncat, k, t, p.D, n.a[2], n.b.data(), A, B);
-                dBo = sl::irf_pc_dB_old(p.ncat, k, t, p.D, n.a[2], n.b.data(), A, B);
-                dAn = sl::irf_pc_dA_new(p.ncat, k, t, p.D, o.a[2], o.b.data(), A, B);
-                dBn = sl::irf_pc_dB_new(p.ncat, k, t, p.D, o.a[2], o.b.data(), A, B);
-                break;
-            default:
-                on_old = sl::irf_nr(p.ncat, k, t, n.a.data(), n.c.data(), "old", A, B);
-                on_new = sl::irf_nr(p.ncat, k, t, o.a.data(), o.c.data(), "new", A, B);
-                dAo = sl::irf_nr_dA_old(p.ncat, k, t, n.a.data(), n.c.data(), A, B);
-                dBo = sl::irf_nr_dB_old(p.ncat, k, t, n.a.data(), n.c.data(), A, B);
-                dAn = sl::irf_nr_dA_new(p.ncat, k, t, o.a.data(), o.c.data(), A, B);
-                dBn = sl::irf_nr_dB_new(p.ncat, k, t, o.a.data(), o.c.data(), A, B);
-                break;
+                case 1:
+                    on_old = sl::irf_l3(k, t, p.D, n.a[2], n.b[2], n.c[2], "old", A, B);
+                    on_new = sl::irf_l3(k, t, p.D, o.a[2], o.b[2], o.c[2], "new", A, B);
+                    dAo = sl::irf_l3_dA_old(k, t, p.D, n.a[2], n.b[2], n.c[2], A, B);
+                    dBo = sl::irf_l3_dB_old(k, t, p.D, n.a[2], n.b[2], n.c[2], A, B);
+                    dAn = sl::irf_l3_dA_new(k, t, p.D, o.a[2], o.b[2], o.c[2], A, B);
+                    dBn = sl::irf_l3_dB_new(k, t, p.D, o.a[2], o.b[2], o.c[2], A, B);
+                    EXPECT_EQ(sl::item_prob(&n, k, t),
+                              sl::irf_l3(k, t, p.D, n.a[2], n.b[2], n.c[2], "old", 1, 0));
+                    break;
+                case 2:
+                    on_old = sl::irf_gr(p.ncat, k, t, p.D, n.a[2], n.b.data(), "old", A, B);
+                    on_new = sl::irf_gr(p.ncat, k, t, p.D, o.a[2], o.b.data(), "new", A, B);
+                    dAo = sl::irf_gr_dA_old(p.ncat, k, t, p.D, n.a[2], n.b.data(), A, B);
+                    dBo = sl::irf_gr_dB_old(p.ncat, k, t, p.D, n.a[2], n.b.data(), A, B);
+                    dAn = sl::irf_gr_dA_new(p.ncat, k, t, p.D, o.a[2], o.b.data(), A, B);
+                    dBn = sl::irf_gr_dB_new(p.ncat, k, t, p.D, o.a[2], o.b.data(), A, B);
+                    break;
+                case 3:
+                    on_old = sl::irf_pc(p.ncat, k, t, p.D, n.a[2], n.b.data(), "old", A, B);
+                    on_new = sl::irf_pc(p.ncat, k, t, p.D, o.a[2], o.b.data(), "new", A, B);
+                    dAo = sl::irf_pc_dA_old(p.ncat, k, t, p.D, n.a[2], n.b.data(), A, B);
+                    dBo = sl::irf_pc_dB_old(p.ncat, k, t, p.D, n.a[2], n.b.data(), A, B);
+                    dAn = sl::irf_pc_dA_new(p.ncat, k, t, p.D, o.a[2], o.b.data(), A, B);
+                    dBn = sl::irf_pc_dB_new(p.ncat, k, t, p.D, o.a[2], o.b.data(), A, B);
+                    break;
+                default:
+                    on_old = sl::irf_nr(p.ncat, k, t, n.a.data(), n.c.data(), "old", A, B);
+                    on_new = sl::irf_nr(p.ncat, k, t, o.a.data(), o.c.data(), "new", A, B);
+                    dAo = sl::irf_nr_dA_old(p.ncat, k, t, n.a.data(), n.c.data(), A, B);
+                    dBo = sl::irf_nr_dB_old(p.ncat, k, t, n.a.data(), n.c.data(), A, B);
+                    dAn = sl::irf_nr_dA_new(p.ncat, k, t, o.a.data(), o.c.data(), A, B);
+                    dBn = sl::irf_nr_dB_new(p.ncat, k, t, o.a.data(), o.c.data(), A, B);
+                    break;
             }
             EXPECT_EQ(sl::pair_prob_old(&p, k, t, 0, A, B), on_old);
             EXPECT_EQ(sl::pair_prob_new(&p, k, t, 0, A, B), on_new);
@@ -283,8 +288,8 @@ TEST(ItemResponse, DispatchersSelectTheFormAndModel)
 namespace {
 
 // The ratios exactly as printed: exp(z_k) / sum of exp(z_i).
-double printed_pc(int ncat, int k, double theta, double D, double a, const double* b,
-                  bool old, double A, double B)
+double printed_pc(int ncat, int k, double theta, double D, double a, const double* b, bool old,
+                  double A, double B)
 {
     double num = 0.0, den = 0.0, S = 0.0;
     for (int i = 1; i <= ncat; i++) {
@@ -384,8 +389,8 @@ TEST(ItemResponse, RatiosAreThePrintedOnesWhereTheseDoNotOverflow)
                     EXPECT_EQ(sl::irf_nr(3, k, t, anr, cnr, dir, A, B),
                               printed_nr(3, k, t, anr, cnr, old, A, B))
                         << t << " " << k;
-                const double z_l3 = -1.7 * (old ? 1.2 / A : A * 1.2) *
-                                    (t - (old ? A * 0.3 + B : (0.3 - B) / A));
+                const double z_l3 =
+                    -1.7 * (old ? 1.2 / A : A * 1.2) * (t - (old ? A * 0.3 + B : (0.3 - B) / A));
                 EXPECT_EQ(sl::irf_l3(1, t, 1.7, 1.2, 0.3, 0.15, dir, A, B),
                           (1 - 0.15) * std::exp(z_l3) / (1 + std::exp(z_l3)));
             }

@@ -88,9 +88,8 @@ struct Linking {
     std::vector<scorelink::IRT_ITEM> nw, od;
     std::vector<scorelink::IRT_PAIR> pairs;
 
-    Linking(const std::string& new_items, const std::string& old_items,
-            const std::string& common, const std::string& new_theta = kNewTheta,
-            const std::string& old_theta = kOldTheta)
+    Linking(const std::string& new_items, const std::string& old_items, const std::string& common,
+            const std::string& new_theta = kNewTheta, const std::string& old_theta = kOldTheta)
     {
         nw = read_items(new_items, "new", &st);
         od = read_items(old_items, "old", &st);

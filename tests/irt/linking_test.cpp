@@ -35,25 +35,24 @@ std::string transformed_to_new(const std::vector<sl::IRT_ITEM>& old, int n, doub
     const char* tokens[] = {"", "L3", "GR", "PC", "NR"};
     for (int i = 1; i <= n; i++) {
         const sl::IRT_ITEM& it = old[i];
-        out += std::to_string(it.id + 100) + " " + tokens[it.model] + " " +
-               std::to_string(it.ncat);
+        out += std::to_string(it.id + 100) + " " + tokens[it.model] + " " + std::to_string(it.ncat);
         for (int k = 1; k <= it.ncat; k++) num(it.scoring[k]);
         num(it.D);
         switch (it.model) {
-        case 1:
-            num(A * it.a[2]), num((it.b[2] - B) / A), num(it.c[2]);
-            break;
-        case 2:
-            num(A * it.a[2]);
-            for (int k = 2; k <= it.ncat; k++) num((it.b[k] - B) / A);
-            break;
-        case 3:
-            num(A * it.a[2]), num((it.b[0] - B) / A);
-            for (int k = 1; k <= it.ncat; k++) num(it.d[k] / A);
-            break;
-        default:
-            for (int k = 1; k <= it.ncat; k++) num(A * it.a[k]);
-            for (int k = 1; k <= it.ncat; k++) num(it.c[k] + B * it.a[k]);
+            case 1:
+                num(A * it.a[2]), num((it.b[2] - B) / A), num(it.c[2]);
+                break;
+            case 2:
+                num(A * it.a[2]);
+                for (int k = 2; k <= it.ncat; k++) num((it.b[k] - B) / A);
+                break;
+            case 3:
+                num(A * it.a[2]), num((it.b[0] - B) / A);
+                for (int k = 1; k <= it.ncat; k++) num(it.d[k] / A);
+                break;
+            default:
+                for (int k = 1; k <= it.ncat; k++) num(A * it.a[k]);
+                for (int k = 1; k <= it.ncat; k++) num(it.c[k] + B * it.a[k]);
         }
         out += "\n";
     }
@@ -64,7 +63,8 @@ std::string transformed_to_new(const std::vector<sl::IRT_ITEM>& old, int n, doub
 std::string pairs_plus_100(int n)
 {
     std::string out = std::to_string(n) + "\n";
-    for (int i = 1; i <= n; i++) out += std::to_string(110 + i) + " " + std::to_string(10 + i) + "\n";
+    for (int i = 1; i <= n; i++)
+        out += std::to_string(110 + i) + " " + std::to_string(10 + i) + "\n";
     return out;
 }
 
@@ -105,8 +105,10 @@ TEST(ScaleTransformation, AKnownTransformationIsRecoveredByAllFourMethods)
             for (int std : {0, 1})
                 for (auto [A0, B0] : {std::pair{1.0, 0.0}, std::pair{1.3, 0.5}}) {
                     m.link(&L.st, L.pairs.data(), sym, std, A0, B0, &A, &B);
-                    EXPECT_NEAR(A, 1.2, kMinimiserTolerance) << m.name << " " << sym << " " << std << " " << A0;
-                    EXPECT_NEAR(B, 0.3, kMinimiserTolerance) << m.name << " " << sym << " " << std << " " << A0;
+                    EXPECT_NEAR(A, 1.2, kMinimiserTolerance)
+                        << m.name << " " << sym << " " << std << " " << A0;
+                    EXPECT_NEAR(B, 0.3, kMinimiserTolerance)
+                        << m.name << " " << sym << " " << std << " " << A0;
                 }
 }
 
@@ -114,7 +116,8 @@ TEST(ScaleTransformation, IdenticalFormsEquateToThemselves)
 {
     sl::IRT_FORMS st0;
     auto nw = read_items(kNewItems, "new", &st0);
-    Linking L(kNewItems, transformed_to_new(nw, 6, 1.0, 0.0), "6\n1 101 2 102 3 103 4 104 5 105 6 106\n");
+    Linking L(kNewItems, transformed_to_new(nw, 6, 1.0, 0.0),
+              "6\n1 101 2 102 3 103 4 104 5 105 6 106\n");
     double A = 0, B = 0;
     sl::StMeanMean(&L.st, L.pairs.data(), &A, &B);
     EXPECT_DOUBLE_EQ(A, 1.0);
@@ -270,8 +273,10 @@ TEST(ScaleTransformation, SolutionsAgainstTheReference)
         const Method& m = kMethods[c.method == 'H' ? 0 : 1];
         double A, B;
         m.link(&L.st, L.pairs.data(), c.sym, c.std, 1.0, 0.0, &A, &B);
-        EXPECT_NEAR(A, c.A, kMinimiserTolerance) << c.method << " sym " << c.sym << " std " << c.std;
-        EXPECT_NEAR(B, c.B, kMinimiserTolerance) << c.method << " sym " << c.sym << " std " << c.std;
+        EXPECT_NEAR(A, c.A, kMinimiserTolerance)
+            << c.method << " sym " << c.sym << " std " << c.std;
+        EXPECT_NEAR(B, c.B, kMinimiserTolerance)
+            << c.method << " sym " << c.sym << " std " << c.std;
     }
 }
 
@@ -365,12 +370,12 @@ TEST(ScaleTransformation, CallbacksNeedTheirInputsFirst)
                      const double x[3] = {0, 1, 0};
                      (void)sl::haebara_criterion(x);
                  }),
-                 literal("haebara_criterion() was called before link_haebara() or "
-                         "link_stocking_lord() gave it its inputs"));
+                 literal("haebara_criterion() has no inputs: link_haebara() or "
+                         "link_stocking_lord() gives them"));
     EXPECT_FATAL(call_in_new_thread([] {
                      const double x[3] = {0, 1, 0};
                      double g[3];
                      sl::sl_gradient(x, g);
                  }),
-                 literal("sl_gradient() was called before"));
+                 literal("sl_gradient() has no inputs"));
 }

@@ -242,6 +242,19 @@ TEST(IrtLinkReport, StandardizationReportedOnIsRunOn)
     EXPECT_NE(report.find(on), std::string::npos);
 }
 
+TEST(IrtLinkReport, CriteriaDoNotOutliveTheWrapper)
+{
+    // The wrapper releases the common items it linked with; the criteria
+    // must not go on reading them.
+    TempDir dir;
+    write_inputs();
+    LinkRun r;
+    r.sl = 1;
+    (void)link(r);
+    const double x[3] = {0.0, 1.0, 0.0};
+    EXPECT_FATAL(sl::sl_criterion(x), literal("sl_criterion() has no inputs"));
+}
+
 TEST(IrtLinkReport, InputFilesCopiedIntoTheReport)
 {
     TempDir dir;
@@ -361,9 +374,9 @@ TEST(WriteStFiles, LayoutOfEachModel)
     gr += " 1.7\n0.9";
     for (int j = 2; j <= 12; j++) gr += " " + std::to_string(0.1 * j);
     gr += "\n";
-    EXPECT_EQ(st_file(gr, 1.25, -0.5),
-              "1\n301  GR 12 0 1 2 3 4 5 6 7 8 9 10 11 1.7\n   0.72000" + values(2, 10, 1.25, -0.5) +
-                  "\n" + values(11, 12, 1.25, -0.5) + "\n");
+    EXPECT_EQ(st_file(gr, 1.25, -0.5), "1\n301  GR 12 0 1 2 3 4 5 6 7 8 9 10 11 1.7\n   0.72000" +
+                                           values(2, 10, 1.25, -0.5) + "\n" +
+                                           values(11, 12, 1.25, -0.5) + "\n");
 
     // PC with 12 categories (d[j] = 0.1 j): a, A location + B, d[1..8]; then
     // d[9..12].
@@ -372,9 +385,9 @@ TEST(WriteStFiles, LayoutOfEachModel)
     pc += " 1.7\n0.9 0.4";
     for (int j = 1; j <= 12; j++) pc += " " + std::to_string(0.1 * j);
     pc += "\n";
-    EXPECT_EQ(st_file(pc, 1.25, -0.5), "1\n302  PC 12 0 1 2 3 4 5 6 7 8 9 10 11 1.7\n   0.72000   0.00000" +
-                                           values(1, 8, 1.25, 0) + "\n" + values(9, 12, 1.25, 0) +
-                                           "\n");
+    EXPECT_EQ(st_file(pc, 1.25, -0.5),
+              "1\n302  PC 12 0 1 2 3 4 5 6 7 8 9 10 11 1.7\n   0.72000   0.00000" +
+                  values(1, 8, 1.25, 0) + "\n" + values(9, 12, 1.25, 0) + "\n");
 
     // NR with 12 categories and D = 1.7 in the input: " 1.0"; slopes 1..10,
     // then 11, 12; intercepts on a new line, 1..10, then 11, 12. With
@@ -422,7 +435,8 @@ TEST(WriteStFiles, LongAndOddEchoes)
     ASSERT_GE(lines.size(), 4u);
     ASSERT_GT(lines[1].size(), 998u);
     std::string echo;
-    for (std::size_t i = 1; i + 1 < lines.size(); i += 2) echo += lines[i] + "\t" + lines[i + 1] + "\n";
+    for (std::size_t i = 1; i + 1 < lines.size(); i += 2)
+        echo += lines[i] + "\t" + lines[i + 1] + "\n";
     if (lines.size() % 2 == 0) echo += lines.back() + "\n";
     EXPECT_NE(report.find("Results stored in file named: x.par.ST\n\n" + echo + kSep),
               std::string::npos);
@@ -475,13 +489,12 @@ TEST(IrtLinkEndings, CharacteristicCurveMethodsNeedBothAbilityFiles)
                  literal("Haebara results cannot be computed because at least\none of the "
                          "ability distribution files is not present"));
     // The report stops after the mean/mean line.
-    EXPECT_EQ(read_file("ha.out"),
-              kHeading +
-                  "Haebara symmetric option = symmetric\n"
-                  "Haebara function standardization option = on\n"
-                  "Haebara starting value for slope (A) =   1.00000\n"
-                  "Haebara starting value for intercept (B) =   0.00000\n\n" +
-                  kTableHead);
+    EXPECT_EQ(read_file("ha.out"), kHeading +
+                                       "Haebara symmetric option = symmetric\n"
+                                       "Haebara function standardization option = on\n"
+                                       "Haebara starting value for slope (A) =   1.00000\n"
+                                       "Haebara starting value for intercept (B) =   0.00000\n\n" +
+                                       kTableHead);
     EXPECT_FATAL(link_into("sl.out", sl_run),
                  literal("Stocking-Lord results cannot be computed because at least\none of the "
                          "ability distribution files is not present"));
@@ -517,6 +530,5 @@ TEST(IrtLinkEndings, OutputFilesThatCannotBeOpened)
                                   "the new group\n"));
     std::remove("x.par.ST");  // written before the distribution failed
     ASSERT_EQ(mkdir("x.par.ST", 0755), 0);
-    EXPECT_FATAL(link(r),
-                 literal("can't open output file for the transformed item parameters\n"));
+    EXPECT_FATAL(link(r), literal("can't open output file for the transformed item parameters\n"));
 }

@@ -78,7 +78,10 @@ double by_call(const double* x)
     return i < g_values.size() ? g_values[i] : g_values.back();
 }
 
-double not_a_number(const double*) { return std::numeric_limits<double>::quiet_NaN(); }
+double not_a_number(const double*)
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
 // The bowl, undefined (NaN) beyond A = 1.5.
 double bowl_with_a_hole(const double* x)

@@ -75,7 +75,8 @@ void mv_matvec(double* y, const Matrix<double>& A, const double* x, int n, int o
 // Backtracking line search with quadratic and cubic interpolation from
 // xold[1..n] along p[1..n] (p is scaled down in place when longer than
 // stpmax); g is the gradient at xold. Writes the accepted point into x and
-// returns 0, or returns 1 with x = xold when the step became too small. A
+// returns 0, or returns 1 with x = xold when the step became too small or no
+// step could be tried (the criterion or the slope at xold not finite). A
 // negative discriminant of the cubic ends through mv_error ("mv_lnsrch",
 // "Roundoff problem").
 int mv_lnsrch(const double* xold, int n, const double* g, double* p, double stpmax,
@@ -90,9 +91,10 @@ int mv_lnsrch(const double* xold, int n, const double* g, double* p, double stpm
 // There is no iteration limit. With callbacks that are functions of x alone
 // the iteration is deterministic, so a run that comes back to a state (point
 // and inverse Hessian, bit for bit) it had before repeats itself forever;
-// such a run (for example one whose point has become NaN) ends through
-// mv_error with source "mv_quasi_newton". A run that stops by its own tests
-// never repeats a state, so this check cannot change its result.
+// such a run ends through mv_error with source "mv_quasi_newton". A run that
+// stops by its own tests never repeats a state, so this check cannot change
+// its result. A run that stops at a point where the criterion or the
+// gradient is not finite ends through mv_error as well: it found no minimum.
 void mv_quasi_newton(double* x, int n, double gtol, int* iter, double* fret, mv_objective func,
                      mv_gradient dfunc);
 
