@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/support.hpp"
 #include "scorelink/boot.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/scale.hpp"

@@ -1,4 +1,5 @@
 // Reports of bootstrap standard errors.
+#include "core/support.hpp"
 #include "scorelink/boot.hpp"
 
 namespace scorelink {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/support.hpp"
 #include "scorelink/boot.hpp"
 
 namespace scorelink {

@@ -1,6 +1,7 @@
 // Descriptive-statistics reports and small print helpers.
 #include <cstdio>
 
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {

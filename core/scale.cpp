@@ -1,6 +1,7 @@
 // Score scale arithmetic, frequency utilities and moments.
 #include <cmath>
 
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {

@@ -1,5 +1,5 @@
 // CINEG equating without smoothing: the wrapper and its two reports.
-#include "equate/wrapper_support.hpp"
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "equate/wrapper_support.hpp"
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {

@@ -1,6 +1,7 @@
 // Reports of random-groups and single-group equating.
 #include <cstdio>
 
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/equate/rgsg.hpp"
 

@@ -1,6 +1,7 @@
 // The equated-score table shared by every equating and scale-score report.
 #include <cstring>
 
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {

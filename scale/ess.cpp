@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "core/line_fields.hpp"
+#include "core/support.hpp"
 #include "scorelink/scale.hpp"
 
 namespace scorelink {

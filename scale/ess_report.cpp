@@ -1,6 +1,7 @@
 // Report of the conversion table and the equated scale scores.
 #include <cstdio>
 
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/scale.hpp"
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "core/support.hpp"
 #include "smooth/betabin_detail.hpp"
 
 namespace scorelink {

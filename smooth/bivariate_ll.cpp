@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/support.hpp"
 #include "scorelink/smooth/loglinear.hpp"
 #include "smooth/loglinear_report.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "scorelink/core.hpp"
+#include "core/support.hpp"
 
 namespace scorelink::detail {
 

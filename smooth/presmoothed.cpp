@@ -1,7 +1,7 @@
 // Equipercentile equating with presmoothed distributions, and its reports.
 #include "scorelink/smooth/presmoothed.hpp"
 
-#include "equate/wrapper_support.hpp"
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {

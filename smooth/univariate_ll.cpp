@@ -1,6 +1,7 @@
 // Univariate polynomial log-linear presmoothing and its report.
 #include <cstdio>
 
+#include "core/support.hpp"
 #include "scorelink/smooth/loglinear.hpp"
 #include "smooth/loglinear_report.hpp"
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/support.hpp"
 #include "scorelink/scorelink.hpp"
 #include "support/test_support.hpp"
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/scale.hpp"
 #include "support/test_support.hpp"
