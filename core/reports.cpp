@@ -76,9 +76,29 @@ void matrix_show(const M& m, int nrows, int ncols, int first)
 
 }  // namespace
 
-void Print_UnivStats(std::FILE* fp, const char* title, const USTATS* s)
+namespace detail {
+
+void print_title(std::FILE* fp, const char* title)
 {
     std::fprintf(fp, "\n\n%s\n\n", title);
+}
+
+void print_replication(std::FILE* fp, int bootrep)
+{
+    if (bootrep > 0) std::fprintf(fp, "Bootstrap relication %d\n\n", bootrep);
+}
+
+void print_title_and_replication(std::FILE* fp, const char* title, int bootrep)
+{
+    print_title(fp, title);
+    print_replication(fp, bootrep);
+}
+
+}  // namespace detail
+
+void Print_UnivStats(std::FILE* fp, const char* title, const USTATS* s)
+{
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", s->filename.c_str());
     std::fprintf(fp, "Variable identifier: %c\n\n", s->varid);
     std::fprintf(fp, "Number of persons = %6d\n\n", s->n);
@@ -94,7 +114,7 @@ void Print_UnivStats(std::FILE* fp, const char* title, const USTATS* s)
 
 void Print_BivStats(std::FILE* fp, const char* title, const BSTATS* b, int show_tables)
 {
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s   \n\n", b->filename.c_str());
     std::fprintf(fp, "Number of Persons = %6d", b->n);
 

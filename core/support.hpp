@@ -22,6 +22,16 @@ namespace scorelink::detail {
 // Writes count copies of c (a rule of dashes or asterisks, blanks for indentation).
 void print_chars(std::FILE* fp, char c, int count);
 
+// The opening of every report: "\n\n%s\n\n" with the caller's title.
+void print_title(std::FILE* fp, const char* title);
+
+// The line that marks the report of a bootstrap replication:
+// "Bootstrap relication %d\n\n" when bootrep > 0, nothing otherwise.
+void print_replication(std::FILE* fp, int bootrep);
+
+// print_title, then print_replication: the opening of an equating report.
+void print_title_and_replication(std::FILE* fp, const char* title, int bootrep);
+
 // ---------------------------------------------------------------------------
 // Frequency records
 // ---------------------------------------------------------------------------
@@ -42,5 +52,48 @@ int complete_margin(double min, double max, double inc, const std::vector<int>& 
 // The scores of the lowest and highest locations with a non-zero frequency;
 // 10000 and -10000 when every frequency is 0.
 void occupied_range(const std::vector<int>& fd, double min, double inc, double* lo, double* hi);
+
+// ---------------------------------------------------------------------------
+// The replication rule
+// ---------------------------------------------------------------------------
+// An equating wrapper called with rep 0 equates the actual data: it writes
+// the settings of the INALL and sizes its results. With rep 1, the
+// bootstrap's first replication, it leaves the settings alone and sizes the
+// bootstrap's own results record; with rep 2 and later it overwrites the
+// arrays sized then, in place. Resampled copies of records follow the same
+// rule from rep 1 on.
+
+// True on rep 0 and 1, when the caller (re)sizes the arrays of a record. On
+// later replications sized tells whether the record holds the arrays that
+// this call needs, sized by an earlier one; when it does not, the program
+// ends with "\n<who>: the <record> of replication <rep> was not sized for
+// <purpose> by a call with rep 0 or 1" (no silent resizing: the arrays are
+// meant to be the ones of replication 1).
+bool size_at_replication(const char* who, const char* record, const char* purpose, int rep,
+                         bool sized);
+
+// True when m has at least rows x cols elements.
+template <class T>
+bool holds(const Matrix<T>& m, int rows, int cols)
+{
+    return m.rows() >= rows && m.cols() >= cols;
+}
+
+// The results of an equating of nmeth methods by the replication rule:
+// eraw [nmeth][ncat_x] and mts [nmeth][4] and, when ncat_y > 0, the
+// synthetic densities fxs [2][ncat_x] and gys [2][ncat_y]; zeros when sized.
+void size_equating_results(const char* who, char method, int rep, int nmeth, int ncat_x,
+                           int ncat_y, RAWEQ_RESULTS* r);
+
+// Ends the program unless inall holds the settings of an equating, as its
+// wrapper's call with rep 0 writes them: at least one method with its
+// labels, X's score scale and, when with_xfd, X's frequencies.
+void require_equating_settings(const char* who, const INALL* inall, bool with_xfd);
+
+// For an equating wrapper called with rep != 0, which reads the settings of
+// its call with rep 0: ends the program unless inall holds them (with X's
+// frequencies) and their X scale has the ncat_x locations the wrapper is
+// about to equate. Does nothing for rep 0.
+void require_replication_settings(const char* who, int rep, const INALL* inall, int ncat_x);
 
 }  // namespace scorelink::detail

@@ -29,10 +29,18 @@ void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matr
 // Sizes names to rows x 12 and writes label k into row k (at most 11 characters).
 void set_method_names(Matrix<char>& names, int rows, const char* const* labels, int nlabels);
 
+// dashes "-" (none when 0), "\n\n" and the equated raw-score table of
+// print_equated_raw_table: the block that ends every equating report.
+void print_ruled_table(std::FILE* fp, int dashes, const INALL* inall, const RAWEQ_RESULTS* r,
+                       char xid, bool single_line_after_labels, int closing_width);
 
 // ---------------------------------------------------------------------------
 // Wrapper steps
 // ---------------------------------------------------------------------------
+
+// The input files of a random-groups report: "\n\nInput file for x: %s\n"
+// and "Input file for y: %s\n\n" with xfile and yfile.
+void print_xy_input_files(std::FILE* fp, const INALL* inall);
 
 // Random groups (x, y) and single group (xy): the settings of a one-method
 // equating (label "   y-equiv"), written on the actual-data call only.
@@ -41,27 +49,65 @@ void store_random_groups_settings(char design, char method, char smooth, const U
 void store_single_group_settings(char design, char method, char smooth, const BSTATS* xy,
                                  INALL* inall);
 
-// Sizes eraw [1][ncat] and mts [1][4] on rep 0 and 1 (and whenever they are
-// too small); later replications overwrite them in place.
-void size_single_results(int rep, int ncat, RAWEQ_RESULTS* r);
+// ---------------------------------------------------------------------------
+// CINEG methods
+// ---------------------------------------------------------------------------
 
-// CINEG: the labels of a method code; returns their number, or 0 for a code
-// that selects no methods. allow_linear admits 'M' and 'L'.
-int cineg_method_labels(char method, bool allow_linear, const char* labels[5]);
-bool cineg_has_fe(char method);
-bool cineg_has_mfe(char method);
+// The two tables of CINEG method codes: equating of observed or presmoothed
+// distributions (with Braun-Holland columns and the linear codes 'M' and
+// 'L'), and continuized equating (kernel, continuized log-linear), whose
+// codes 'E', 'F', 'G', 'C', 'H', 'A' select the same methods without
+// Braun-Holland columns.
+enum class CinegFamily { observed, continuized };
+
+// What one CINEG method code computes, where its results go and what its
+// reports show. A row of -1 is a method the code does not run. Frequency
+// estimation always writes row 0 of fxs and gys and element 0 of a and b
+// (its Braun-Holland line), modified frequency estimation row 1 and
+// element 1.
+struct CinegMethod {
+    char code;
+    bool linear;            // Tucker, Levine observed and true score, chained linear
+    int nmeth;              // columns of eraw
+    const char* labels[5];  // their labels, 10 characters wide
+    int fe, bh_fe;          // eraw rows of frequency estimation and of its Braun-Holland line
+    int mfe, bh_mfe;        // the same under modified frequency estimation
+    int chained;            // eraw row of chained equipercentile equating
+    bool fe_line;           // the reports show the Braun-Holland line under FE
+    bool mfe_line;          // and under MFE
+    bool rule;              // the log-linear and kernel reports rule the heading off with dashes
+    int width;              // length of the reports' rules and closing asterisks
+};
+
+// The descriptor of code in family; null when the family has no such code.
+const CinegMethod* find_cineg_method(CinegFamily family, char code);
+
+// The descriptor of the method code that a CINEG wrapper stored in inall;
+// when family has no such code (the settings are not those of a CINEG
+// equating of that family) the program ends with a message naming who.
+const CinegMethod& settings_cineg_method(CinegFamily family, const INALL* inall, const char* who);
+
+// "Internal" for an internal anchor (anchor != 0), "External" otherwise.
+const char* anchor_kind(int anchor);
+
+// The design line of a CINEG report: line_format, for example
+// "Equipercentile Equating with CINEG Design (%s Anchor; w1 = %7.5f)\n\n",
+// written with the anchor kind and the weight w1 of the settings.
+void print_cineg_design_line(std::FILE* fp, const char* line_format, const INALL* inall)
+    __attribute__((format(printf, 2, 0)));
+
+// The Braun-Holland lines that the reports of method m show: fe_lead and the
+// line under frequency estimation with b[0] and a[0], then the line under
+// modified frequency estimation with b[1] and a[1].
+void print_braun_holland_lines(std::FILE* fp, const CinegMethod& m, const RAWEQ_RESULTS* r,
+                               const char* fe_lead);
 
 // CINEG settings of the actual-data call: file names, records, codes, the
 // weight w1 (outside [0, 1]: proportional to the sample sizes), anchor,
-// reliabilities (refused for MFE when either is 0), labels and X's scale.
-void store_cineg_settings(char design, char method, char smooth, double w1, int anchor,
-                          double rv1, double rv2, const BSTATS* xv, const BSTATS* yv,
-                          const char* const* labels, int nmeth, INALL* inall);
-
-// Sizes eraw, mts, fxs and gys on rep 0 and 1; later replications must find
-// them sized for the method.
-void size_cineg_results(const char* wrapper, char method, int rep, int nmeth, int ncat_x,
-                        int ncat_y, RAWEQ_RESULTS* r);
+// reliabilities (refused when the code runs MFE and either is 0), labels
+// and X's scale.
+void store_cineg_settings(char design, char smooth, double w1, int anchor, double rv1, double rv2,
+                          const BSTATS* xv, const BSTATS* yv, const CinegMethod& m, INALL* inall);
 
 // The distributions the CINEG equipercentile methods work on: joint
 // proportions of X and V in population 1 and of Y and V in population 2,
@@ -77,10 +123,11 @@ struct CinegDistributions {
 };
 
 // Frequency estimation, modified frequency estimation, their Braun-Holland
-// lines and chained equipercentile equating as the method code selects, into
-// the rows of r of that method; then the moments of every column, weighted
-// by the X frequencies xfd.
-void cineg_equipercentile(const INALL* inall, char method, const BSTATS* xv, const BSTATS* yv,
-                          const CinegDistributions& d, const int* xfd, RAWEQ_RESULTS* r);
+// lines and chained equipercentile equating as the method m selects, into
+// its rows of r; then the moments of every column, weighted by the X
+// frequencies xfd.
+void cineg_equipercentile(const INALL* inall, const CinegMethod& m, const BSTATS* xv,
+                          const BSTATS* yv, const CinegDistributions& d, const int* xfd,
+                          RAWEQ_RESULTS* r);
 
 }  // namespace scorelink::detail

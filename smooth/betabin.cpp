@@ -435,7 +435,7 @@ void Fit_BetaBin(int n, int nitems, const double* dfd, const double* mts, int np
 
 void Print_Smooth_BetaBin(std::FILE* fp, const char* title, const USTATS* x, const BB_FIT* bb)
 {
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", x->filename.c_str());
 
     std::fprintf(fp, "Beta-Binomial Smoothing:  ");

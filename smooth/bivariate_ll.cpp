@@ -6,6 +6,7 @@
 #include "core/support.hpp"
 #include "scorelink/smooth/loglinear.hpp"
 #include "smooth/loglinear_report.hpp"
+#include "smooth/support.hpp"
 
 namespace scorelink {
 
@@ -170,18 +171,11 @@ void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, cons
     const char p = xv->varid1;
     const char q = xv->varid2;
     char U[3];
-    if (bll->anchor) {
-        U[0] = p;
-        U[1] = '\'';
-    } else {
-        U[0] = ' ';
-        U[1] = p;
-    }
-    U[2] = '\0';
+    detail::anchor_label(p, bll->anchor != 0, U);
     const int cu = bll->cu, cv = bll->cv, cuv = bll->cuv, nc = bll->nc, ns = bll->ns;
     const bool scaled = bll->scale != 0;
 
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", xv->filename.c_str());
     std::fprintf(fp, "Bivariate Log-Linear Smoothing using the Multinomial Model\n\n");
 
@@ -207,9 +201,7 @@ void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, cons
     std::fprintf(fp, "Number of cross-products (%s,%c) = %d\n", U, q, cuv);
     if (cuv > 0) {
         std::fprintf(fp, "Cross-Product moments: ");
-        for (int f = 0; f < cuv; f++)
-            std::fprintf(fp, "  (%s%d,%c%d)%c", U, bll->cpm[f][0], q, bll->cpm[f][1],
-                         f < cuv - 1 ? ',' : ' ');
+        detail::print_cross_products(fp, "  (%s%d,%c%d)%c", U, q, bll);
     }
 
     std::fprintf(fp, "\nNumber of columns in design matrix = %d\n\n", nc);

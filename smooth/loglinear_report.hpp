@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/support.hpp"
+#include "scorelink/smooth/loglinear.hpp"
 
 namespace scorelink::detail {
 
@@ -19,6 +20,19 @@ void print_ll_fit_summary(std::FILE* fp, int scale, int rel_crit, int raw_crit, 
 void print_ll_design(std::FILE* fp, int print_B, int scale, const Matrix<double>& B,
                      const Matrix<double>& B_raw, int ns, int nc, bool with_scores, double min,
                      double inc);
+
+// The cross-product terms of a bivariate fit: fmt ("  (%s%d,%c%d)%c", or
+// "  (%c%d,%c%d)%c" for a one-character ulabel) for each term with ulabel,
+// the power of u, vlabel, the power of v and a comma, or a blank after the
+// last term.
+template <class Label>
+void print_cross_products(std::FILE* fp, const char* fmt, Label ulabel, char vlabel,
+                          const BLL_FIT* bll)
+{
+    for (int f = 0; f < bll->cuv; f++)
+        std::fprintf(fp, fmt, ulabel, bll->cpm[f][0], vlabel, bll->cpm[f][1],
+                     f + 1 < bll->cuv ? ',' : ' ');
+}
 
 // The note on the moments based on B of a scaled design; experience is the
 // two-line sentence that begins "(Experience suggests that scale=1" and

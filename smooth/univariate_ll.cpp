@@ -58,7 +58,7 @@ void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const
     const int ns = ull->ns;
     const bool scaled = ull->scale != 0;
 
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", x->filename.c_str());
     std::fprintf(fp, "Univariate Log-Linear Smoothing using the Multinomial Model\n\n");
 
