@@ -53,6 +53,57 @@ int complete_margin(double min, double max, double inc, const std::vector<int>& 
 // 10000 and -10000 when every frequency is 0.
 void occupied_range(const std::vector<int>& fd, double min, double inc, double* lo, double* hi);
 
+// One variable of a statistics record: identifier, score scale and number
+// of locations.
+struct ScoreVariable {
+    char id;
+    double min, max, inc;
+    int ncat;
+};
+
+// Sets up s for the variable v read from filename: its identifier, scale
+// and zeroed arrays. n, data_min and data_max are the caller's.
+void setup_ustats(USTATS* s, const char* filename, const ScoreVariable& v);
+
+// Completes s from its frequencies fd as complete_margin does with divisor
+// total and sets n; ends the program with the message mismatch when fd does
+// not count total persons.
+void complete_ustats(USTATS* s, long total, const char* mismatch);
+
+// Sets up b for variable 1 (rows) v1 and variable 2 (columns) v2: file
+// name, identifiers, scales, zeroed margins and zeroed bfd, dbfd and bp12.
+void setup_bstats(BSTATS* b, const char* filename, const ScoreVariable& v1,
+                  const ScoreVariable& v2);
+
+// Completes b from fd1, fd2 and bfd of n persons whose scores' products sum
+// to cross: both margins with divisor n (each must count n persons,
+// otherwise the program ends with the message mismatch), n, cov12 (divisor
+// n), corr12, bp12 = bfd/n and dbfd.
+void complete_bstats(BSTATS* b, int n, double cross, const char* mismatch);
+
+// ---------------------------------------------------------------------------
+// Frequencies to percentile ranks
+// ---------------------------------------------------------------------------
+
+// prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc)) for
+// the locations i < ncat of the scale: the one place where percentile ranks
+// are computed location by location. A fitted or resampled distribution
+// indexed by location passes the location scale (0, ncat - 1, 1).
+void percentile_ranks(double min, double max, double inc, int ncat, const double* crfd,
+                      double* prd);
+
+// The cumulative relative frequencies crfd of rfd (cumulate_rfd) and their
+// percentile ranks prd (percentile_ranks).
+void relative_to_ranks(double min, double max, double inc, int ncat, const double* rfd,
+                       double* crfd, double* prd);
+
+// The relative frequencies rfd[i] = f[i]/total (i < ncat), then
+// relative_to_ranks: frequencies -> relative -> cumulative -> percentile ranks.
+void frequencies_to_ranks(double min, double max, double inc, int ncat, const int* f, double total,
+                          double* rfd, double* crfd, double* prd);
+void frequencies_to_ranks(double min, double max, double inc, int ncat, const double* f,
+                          double total, double* rfd, double* crfd, double* prd);
+
 // ---------------------------------------------------------------------------
 // The replication rule
 // ---------------------------------------------------------------------------

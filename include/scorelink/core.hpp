@@ -167,6 +167,14 @@ struct INALL {
     const IRT_SETUP* irt_setup = nullptr;
 };
 
+// The replication rule of every equating wrapper: rep 0 equates the actual
+// data, writes the settings of the INALL and sizes the results; rep 1 (the
+// bootstrap's first replication) leaves the settings alone and sizes the
+// bootstrap's own results record; rep 2 and later overwrite the arrays sized
+// then, in place. A call with rep != 0 on an INALL that no call with rep 0
+// filled, or with rep >= 2 on results that no call with rep 0 or 1 sized,
+// ends the program with a message.
+
 // Equated raw scores of one run.
 struct RAWEQ_RESULTS {
     double msx[4] = {0, 0, 0, 0}, msy[4] = {0, 0, 0, 0};
