@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/support.hpp"
+#include "smooth/support.hpp"
 #include "scorelink/boot.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/scale.hpp"
@@ -228,20 +228,9 @@ void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb)
     }
     std::vector<double> counts;
     draw_counts(fit->cum_bdensity.data(), nsx * nsv, n, seed, counts);
-    std::fill(fb->fd_x.begin(), fb->fd_x.end(), 0.0);
-    std::fill(fb->fd_v.begin(), fb->fd_v.end(), 0.0);
     for (int i = 0; i < nsx; i++)
-        for (int j = 0; j < nsv; j++) {
-            const double c = counts[static_cast<std::size_t>(i) * nsv + j];
-            fb->bfd[i][j] = c;
-            fb->bdensity[i][j] = c / n;
-            fb->fd_x[i] += c;
-            fb->fd_v[j] += c;
-        }
-    detail::frequencies_to_ranks(0, nsx - 1, 1, nsx, fb->fd_x.data(), n, fb->density_x.data(),
-                                 fb->crfd_x.data(), fb->prd_x.data());
-    detail::frequencies_to_ranks(0, nsv - 1, 1, nsv, fb->fd_v.data(), n, fb->density_v.data(),
-                                 fb->crfd_v.data(), fb->prd_v.data());
+        for (int j = 0; j < nsv; j++) fb->bfd[i][j] = counts[static_cast<std::size_t>(i) * nsv + j];
+    detail::complete_bll_margins(fb);
 }
 
 void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss)

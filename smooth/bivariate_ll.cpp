@@ -1,5 +1,6 @@
 // Bivariate polynomial log-linear presmoothing (internal or external anchor,
 // single-group use) and its report.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -82,38 +83,44 @@ void Wrapper_Smooth_BivLL(const BSTATS* xv, int anchor, int cu, int cv, int cuv,
     bll->nsx = nsx;
     bll->minx = xv->min1;
     bll->incx = xv->inc1;
-    const double n = bll->n;
-
-    bll->fd_x.assign(nsx, 0.0);
-    bll->density_x.assign(nsx, 0.0);
-    bll->crfd_x.assign(nsx, 0.0);
-    bll->prd_x.assign(nsx, 0.0);
-    bll->fd_v.assign(nsv, 0.0);
-    bll->density_v.assign(nsv, 0.0);
-    bll->crfd_v.assign(nsv, 0.0);
-    bll->prd_v.assign(nsv, 0.0);
-    for (int i = 0; i < nsx; i++)
-        for (int j = 0; j < nsv; j++) {
-            bll->fd_x[i] += bll->bfd[i][j];
-            bll->fd_v[j] += bll->bfd[i][j];
-        }
-    for (int i = 0; i < nsx; i++) bll->density_x[i] = bll->fd_x[i] / n;
-    for (int j = 0; j < nsv; j++) bll->density_v[j] = bll->fd_v[j] / n;
-    cumulate_rfd(0, nsx - 1, 1, bll->density_x.data(), bll->crfd_x.data());
-    for (int i = 0; i < nsx; i++) bll->prd_x[i] = pr_of_score(0, nsx - 1, 1, bll->crfd_x.data(), i);
-    cumulate_rfd(0, nsv - 1, 1, bll->density_v.data(), bll->crfd_v.data());
-    for (int j = 0; j < nsv; j++) bll->prd_v[j] = pr_of_score(0, nsv - 1, 1, bll->crfd_v.data(), j);
+    for (std::vector<double>* v : {&bll->fd_x, &bll->density_x, &bll->crfd_x, &bll->prd_x})
+        v->assign(static_cast<std::size_t>(nsx), 0.0);
+    for (std::vector<double>* v : {&bll->fd_v, &bll->density_v, &bll->crfd_v, &bll->prd_v})
+        v->assign(static_cast<std::size_t>(nsv), 0.0);
+    bll->bdensity.assign(nsx, nsv, 0.0);
+    detail::complete_bll_margins(bll);
 
     bll->cum_bdensity.assign(static_cast<std::size_t>(nsx) * nsv, 0.0);
-    bll->bdensity.assign(nsx, nsv, 0.0);
+    const double n = bll->n;
     double running = 0.0;
     for (int i = 0; i < nsx; i++)
         for (int j = 0; j < nsv; j++) {
             running += bll->bfd[i][j];
             bll->cum_bdensity[i * nsv + j] = running / n;
-            bll->bdensity[i][j] = bll->bfd[i][j] / n;
         }
 }
+
+namespace detail {
+
+void complete_bll_margins(BLL_FIT* bll)
+{
+    const int nsx = bll->nsx, nsv = bll->nsv;
+    const double n = bll->n;
+    std::fill(bll->fd_x.begin(), bll->fd_x.end(), 0.0);
+    std::fill(bll->fd_v.begin(), bll->fd_v.end(), 0.0);
+    for (int i = 0; i < nsx; i++)
+        for (int j = 0; j < nsv; j++) {
+            bll->fd_x[i] += bll->bfd[i][j];
+            bll->fd_v[j] += bll->bfd[i][j];
+            bll->bdensity[i][j] = bll->bfd[i][j] / n;
+        }
+    frequencies_to_ranks(0, nsx - 1, 1, nsx, bll->fd_x.data(), n, bll->density_x.data(),
+                         bll->crfd_x.data(), bll->prd_x.data());
+    frequencies_to_ranks(0, nsv - 1, 1, nsv, bll->fd_v.data(), n, bll->density_v.data(),
+                         bll->crfd_v.data(), bll->prd_v.data());
+}
+
+}  // namespace detail
 
 void Smooth_BLL(int n, int nsu, double minu, double incu, int nsv, double minv, double incv,
                 const double* nct, int anchor, int cu, int cv, int cuv, const int* cpm, int scale,

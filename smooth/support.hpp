@@ -11,6 +11,12 @@
 
 namespace scorelink::detail {
 
+// The fitted margins of bll from its table bfd of n persons (nsx x nsv):
+// fd_x, fd_v and their relative frequencies, cumulative relative frequencies
+// and percentile ranks on the location scales, and bdensity = bfd/n. The
+// arrays must have their sizes.
+void complete_bll_margins(BLL_FIT* bll);
+
 // The two-character label of a form's non-common part: id followed by an
 // apostrophe for an internal anchor ("x'"), otherwise a blank and id (" x").
 void anchor_label(char id, bool internal, char label[3]);

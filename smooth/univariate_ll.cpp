@@ -46,9 +46,8 @@ void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, 
                       ull->m_mts.data(), ull->n_mts_raw.data(), ull->m_mts_raw.data(),
                       &ull->lrchisq, &ull->nzero, &ull->ap);
 
-    for (int i = 0; i < ns; i++) ull->density[i] = ull->mct[i] / n;
-    cumulate_rfd(0, ns - 1, 1, ull->density.data(), ull->crfd.data());
-    for (int i = 0; i < ns; i++) ull->prd[i] = pr_of_score(0, ns - 1, 1, ull->crfd.data(), i);
+    detail::frequencies_to_ranks(0, ns - 1, 1, ns, ull->mct.data(), n, ull->density.data(),
+                                 ull->crfd.data(), ull->prd.data());
 }
 
 void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const ULL_FIT* ull,
