@@ -14,6 +14,19 @@ namespace scorelink::detail {
 void print_ll_fit_summary(std::FILE* fp, int scale, int rel_crit, int raw_crit, double crit, int ns,
                           int nc, int nit, double lrchisq, const double* Beta);
 
+// What a report option (print_B, print_mts: 0, 1 or 2) shows: the
+// quantities based on B for a scaled design (option != 0), those based on
+// B_raw for option 2 of a scaled design or any non-zero option of an
+// unscaled one.
+bool shows_scaled(int option, int scale);
+bool shows_raw(int option, int scale);
+
+// Rows of observed and fitted moments for i = 1..count with actual[i - 1]
+// and fitted[i - 1]: "         mts[%2d]%12.5f%12.5f\n", or with raw
+// "     mts_raw[%2d]%12.5f%12.5f\n".
+void print_moment_rows(std::FILE* fp, bool raw, int count, const double* actual,
+                       const double* fitted);
+
 // The design matrices selected by print_B: B when scaled (print_B != 0),
 // B_raw when print_B is 2 or the design is not scaled. With a score scale
 // (with_scores) each row also shows min + j*inc.

@@ -82,18 +82,14 @@ void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const
                      index_score(i, ull->min, ull->inc), ull->nct[i], ull->mct[i],
                      ull->nct[i] / ull->n, ull->density[i], ull->crfd[i], ull->prd[i]);
 
-    const bool show_raw = (print_mts == 2 && scaled) || (print_mts != 0 && !scaled);
-    if (print_mts != 0 && scaled) {
+    const bool show_raw = detail::shows_raw(print_mts, ull->scale);
+    if (detail::shows_scaled(print_mts, ull->scale)) {
         std::fprintf(fp, "\n");
-        for (int i = 1; i <= c; i++)
-            std::fprintf(fp, "         mts[%2d]%12.5f%12.5f\n", i, ull->n_mts[i - 1],
-                         ull->m_mts[i - 1]);
+        detail::print_moment_rows(fp, false, c, ull->n_mts.data(), ull->m_mts.data());
     }
     if (show_raw) {
         std::fprintf(fp, "\n");
-        for (int i = 1; i <= c; i++)
-            std::fprintf(fp, "     mts_raw[%2d]%12.5f%12.5f\n", i, ull->n_mts_raw[i - 1],
-                         ull->m_mts_raw[i - 1]);
+        detail::print_moment_rows(fp, true, c, ull->n_mts_raw.data(), ull->m_mts_raw.data());
     }
     if (print_mts != 0) {
         std::fprintf(fp, "\nNOTES:\n\n");
