@@ -153,45 +153,58 @@ void finish(const INALL* inall, int ncat, Matrix<double>& mean, Matrix<double>& 
 
 }  // namespace
 
+namespace {
+
+// A copy of a univariate fit of k categories by the replication rule: true
+// when it is (re)sized now, its cumulative proportions and percentile ranks
+// zeroed; on later replications it must hold them for the same fit (same).
+bool size_fit_copy(const char* who, int rep, bool same, int k, std::vector<double>& crfd,
+                   std::vector<double>& prd)
+{
+    const bool sized = same && static_cast<int>(crfd.size()) == k &&
+                       static_cast<int>(prd.size()) == k;
+    char purpose[48];
+    std::snprintf(purpose, sizeof purpose, "%d score categories", k);
+    if (!detail::size_at_replication(who, "resampled fit", purpose, rep, sized)) return false;
+    crfd.assign(static_cast<std::size_t>(k), 0.0);
+    prd.assign(static_cast<std::size_t>(k), 0.0);
+    return true;
+}
+
+// n persons drawn from the cumulative proportions cum of k categories into
+// the copy's cumulative proportions and percentile ranks.
+void resample_fit(const double* cum, int k, int n, int* seed, std::vector<double>& crfd,
+                  std::vector<double>& prd)
+{
+    std::vector<double> counts;
+    draw_counts(cum, k, n, seed, counts);
+    rank_counts(counts, n, crfd.data(), prd.data());
+}
+
+}  // namespace
+
 void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb)
 {
     const int k = fit->nitems + 1;
-    const bool sized = fb->nitems == fit->nitems && static_cast<int>(fb->crfd.size()) == k &&
-                       static_cast<int>(fb->prd.size()) == k;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d score categories", k);
-    if (detail::size_at_replication("boot_bb_fit", "resampled fit", purpose, rep, sized)) {
+    if (size_fit_copy("boot_bb_fit", rep, fb->nitems == fit->nitems, k, fb->crfd, fb->prd)) {
         fb->nitems = fit->nitems;
         fb->n = fit->n;
         fb->nparm = fit->nparm;
         fb->lordk = fit->lordk;
-        fb->crfd.assign(static_cast<std::size_t>(k), 0.0);
-        fb->prd.assign(static_cast<std::size_t>(k), 0.0);
     }
-    std::vector<double> counts;
-    draw_counts(fit->crfd.data(), k, fit->n, seed, counts);
-    rank_counts(counts, fit->n, fb->crfd.data(), fb->prd.data());
+    resample_fit(fit->crfd.data(), k, fit->n, seed, fb->crfd, fb->prd);
 }
 
 void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb)
 {
-    const int k = fit->ns;
-    const bool sized = fb->ns == k && static_cast<int>(fb->crfd.size()) == k &&
-                       static_cast<int>(fb->prd.size()) == k;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d score categories", k);
-    if (detail::size_at_replication("boot_ull_fit", "resampled fit", purpose, rep, sized)) {
+    if (size_fit_copy("boot_ull_fit", rep, fb->ns == fit->ns, fit->ns, fb->crfd, fb->prd)) {
         fb->n = fit->n;
         fb->ns = fit->ns;
         fb->min = fit->min;
         fb->inc = fit->inc;
         fb->c = fit->c;
-        fb->crfd.assign(static_cast<std::size_t>(k), 0.0);
-        fb->prd.assign(static_cast<std::size_t>(k), 0.0);
     }
-    std::vector<double> counts;
-    draw_counts(fit->crfd.data(), k, fit->n, seed, counts);
-    rank_counts(counts, fit->n, fb->crfd.data(), fb->prd.data());
+    resample_fit(fit->crfd.data(), fit->ns, fit->n, seed, fb->crfd, fb->prd);
 }
 
 void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb)

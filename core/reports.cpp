@@ -47,15 +47,21 @@ void biv_column_heads(std::FILE* fp, const BSTATS* b, const char* last_head)
     std::fprintf(fp, " |%s\n", last_head);
 }
 
-template <class M>
-void matrix_list(std::FILE* fp, const char* title, const M& m, int nrows, int ncols,
-                 const char* head1, const char* head2)
+// The heading of a vector or matrix list.
+void list_heading(std::FILE* fp, const char* title, const char* head1, const char* head2)
 {
     std::fprintf(fp, "\n\n%s", title);
     std::fprintf(fp, "\n\n");
     std::fprintf(fp, "%s  ", head1);
     std::fprintf(fp, "%s", head2);
     std::fprintf(fp, "\n");
+}
+
+template <class M>
+void matrix_list(std::FILE* fp, const char* title, const M& m, int nrows, int ncols,
+                 const char* head1, const char* head2)
+{
+    list_heading(fp, title, head1, head2);
     for (int i = 0; i < nrows; i++) {
         std::fprintf(fp, "\n%18d  ", i);
         for (int j = 0; j < ncols; j++) std::fprintf(fp, "%18.5f", m[i][j]);
@@ -179,11 +185,7 @@ void Print_BivStats(std::FILE* fp, const char* title, const BSTATS* b, int show_
 void print_vector_list(std::FILE* fp, const char* title, const double* v, int n,
                        const char* head1, const char* head2)
 {
-    std::fprintf(fp, "\n\n%s", title);
-    std::fprintf(fp, "\n\n");
-    std::fprintf(fp, "%s  ", head1);
-    std::fprintf(fp, "%s", head2);
-    std::fprintf(fp, "\n");
+    list_heading(fp, title, head1, head2);
     for (int i = 0; i < n; i++) std::fprintf(fp, "\n%12d  %12.5f", i, v[i]);
     std::fprintf(fp, "\n\n");
     print_chars(fp, '-', 26);
