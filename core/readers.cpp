@@ -236,6 +236,7 @@ int scan_column_moments(const char* fname, int col, double* mts, double* out_min
     mts[0] = mean;
     mts[1] = sd;
     mts[2] = m3 / (m2 * sd);
+    // m2*sd*sd, not freq_moments' sd*sd*m2: the roundings differ, and each keeps its results.
     mts[3] = m4 / (m2 * sd * sd);
     return count;
 }
