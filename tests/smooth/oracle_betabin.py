@@ -276,7 +276,7 @@ def fit(fd, nparm, rel):
 def check_fits():
     src = oc.read(oc.test_path("smooth", "betabin_test.cpp"))
     start = src.index("const FitCase kCases[] = {")
-    text = src[start:src.index("\n};", start)]
+    text = src[start:src.index("\n};", start)] + "\n"
     number = r"-?\d+(?:\.\d+)?(?:e-?\d+)?"
     checked = 0
     for m in re.finditer(r'\{"(\w+)", (\d), ([\d.]+), \{([^}]*)\},(.*?)\}\},?\n', text, re.S):
