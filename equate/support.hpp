@@ -35,21 +35,6 @@ void print_ruled_table(std::FILE* fp, int dashes, const INALL* inall, const RAWE
                        char xid, bool single_line_after_labels, int closing_width);
 
 // ---------------------------------------------------------------------------
-// Wrapper steps
-// ---------------------------------------------------------------------------
-
-// The input files of a random-groups report: "\n\nInput file for x: %s\n"
-// and "Input file for y: %s\n\n" with xfile and yfile.
-void print_xy_input_files(std::FILE* fp, const INALL* inall);
-
-// Random groups (x, y) and single group (xy): the settings of a one-method
-// equating (label "   y-equiv"), written on the actual-data call only.
-void store_random_groups_settings(char design, char method, char smooth, const USTATS* x,
-                                  const USTATS* y, INALL* inall);
-void store_single_group_settings(char design, char method, char smooth, const BSTATS* xy,
-                                 INALL* inall);
-
-// ---------------------------------------------------------------------------
 // CINEG methods
 // ---------------------------------------------------------------------------
 
@@ -87,6 +72,16 @@ const CinegMethod* find_cineg_method(CinegFamily family, char code);
 // equating of that family) the program ends with a message naming who.
 const CinegMethod& settings_cineg_method(CinegFamily family, const INALL* inall, const char* who);
 
+// ---------------------------------------------------------------------------
+// Report pieces: every equating report opens with print_title_and_replication
+// (core/support.hpp) and ends with print_ruled_table; the CINEG pieces take
+// the method's descriptor.
+// ---------------------------------------------------------------------------
+
+// The input files of a random-groups report: "\n\nInput file for x: %s\n"
+// and "Input file for y: %s\n\n" with xfile and yfile.
+void print_xy_input_files(std::FILE* fp, const INALL* inall);
+
 // "Internal" for an internal anchor (anchor != 0), "External" otherwise.
 const char* anchor_kind(int anchor);
 
@@ -101,6 +96,17 @@ void print_cineg_design_line(std::FILE* fp, const char* line_format, const INALL
 // modified frequency estimation with b[1] and a[1].
 void print_braun_holland_lines(std::FILE* fp, const CinegMethod& m, const RAWEQ_RESULTS* r,
                                const char* fe_lead);
+
+// ---------------------------------------------------------------------------
+// Wrapper steps
+// ---------------------------------------------------------------------------
+
+// Random groups (x, y) and single group (xy): the settings of a one-method
+// equating (label "   y-equiv"), written on the actual-data call only.
+void store_random_groups_settings(char design, char method, char smooth, const USTATS* x,
+                                  const USTATS* y, INALL* inall);
+void store_single_group_settings(char design, char method, char smooth, const BSTATS* xy,
+                                 INALL* inall);
 
 // CINEG settings of the actual-data call: file names, records, codes, the
 // weight w1 (outside [0, 1]: proportional to the sample sizes), anchor,
