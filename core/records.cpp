@@ -4,9 +4,8 @@
 
 namespace scorelink::detail {
 
-void size_margin(int ncat, std::vector<int>& fd, std::vector<double>& dfd,
-                 std::vector<int>& cumfd, std::vector<double>& rfd, std::vector<double>& crfd,
-                 std::vector<double>& prd)
+void size_margin(int ncat, std::vector<int>& fd, std::vector<double>& dfd, std::vector<int>& cumfd,
+                 std::vector<double>& rfd, std::vector<double>& crfd, std::vector<double>& prd)
 {
     const std::size_t n = ncat > 0 ? static_cast<std::size_t>(ncat) : 0;
     fd.assign(n, 0);
@@ -17,10 +16,9 @@ void size_margin(int ncat, std::vector<int>& fd, std::vector<double>& dfd,
     prd.assign(n, 0.0);
 }
 
-int complete_margin(double min, double max, double inc, const std::vector<int>& fd,
-                    double total, std::vector<double>& dfd, std::vector<int>& cumfd,
-                    std::vector<double>& rfd, std::vector<double>& crfd,
-                    std::vector<double>& prd, double* mts)
+int complete_margin(double min, double max, double inc, const std::vector<int>& fd, double total,
+                    std::vector<double>& dfd, std::vector<int>& cumfd, std::vector<double>& rfd,
+                    std::vector<double>& crfd, std::vector<double>& prd, double* mts)
 {
     const int ncat = static_cast<int>(fd.size());
     for (int i = 0; i < ncat; i++) {
@@ -67,8 +65,7 @@ void complete_ustats(USTATS* s, long total, const char* mismatch)
     if (s->n != total) fatal_exit(mismatch);
 }
 
-void setup_bstats(BSTATS* b, const char* filename, const ScoreVariable& v1,
-                  const ScoreVariable& v2)
+void setup_bstats(BSTATS* b, const char* filename, const ScoreVariable& v1, const ScoreVariable& v2)
 {
     b->filename = filename;
     b->varid1 = v1.id;

@@ -12,13 +12,14 @@ bool size_at_replication(const char* who, const char* record, const char* purpos
 {
     if (rep <= 1) return true;
     if (!sized)
-        fatal_format("\n%s: the %s of replication %d was not sized for %s by a call with rep 0 or 1",
-                     who, record, rep, purpose);
+        fatal_format(
+            "\n%s: the %s of replication %d was not sized for %s by a call with rep 0 or 1", who,
+            record, rep, purpose);
     return false;
 }
 
-void size_equating_results(const char* who, char method, int rep, int nmeth, int ncat_x,
-                           int ncat_y, RAWEQ_RESULTS* r)
+void size_equating_results(const char* who, char method, int rep, int nmeth, int ncat_x, int ncat_y,
+                           RAWEQ_RESULTS* r)
 {
     const bool densities = ncat_y > 0;
     const bool sized = holds(r->eraw, nmeth, ncat_x) && holds(r->mts, nmeth, 4) &&
@@ -40,9 +41,10 @@ void require_equating_settings(const char* who, const INALL* inall, bool with_xf
                        std::isfinite(inall->inc) && inall->inc > 0.0 && inall->max >= inall->min;
     if (inall->nmeth < 1 || inall->names.rows() < inall->nmeth || !scale ||
         (with_xfd && !inall->xfd))
-        fatal_format("\n%s: the INALL holds no settings of an equating; an equating wrapper "
-                     "called with rep 0 writes them",
-                     who);
+        fatal_format(
+            "\n%s: the INALL holds no settings of an equating; an equating wrapper "
+            "called with rep 0 writes them",
+            who);
 }
 
 void require_replication_settings(const char* who, int rep, const INALL* inall, int ncat_x)
@@ -51,9 +53,10 @@ void require_replication_settings(const char* who, int rep, const INALL* inall, 
     require_equating_settings(who, inall, true);
     const int ncat = nscores(inall->max, inall->min, inall->inc);
     if (ncat != ncat_x)
-        fatal_format("\n%s: replication %d equates %d scores of X, but the settings written with "
-                     "rep 0 are for %d",
-                     who, rep, ncat_x, ncat);
+        fatal_format(
+            "\n%s: replication %d equates %d scores of X, but the settings written with "
+            "rep 0 are for %d",
+            who, rep, ncat_x, ncat);
 }
 
 }  // namespace scorelink::detail

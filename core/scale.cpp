@@ -80,7 +80,7 @@ W weighted_moments(double min, double max, double inc, const double* scores, con
     mts[0] = mean;
     mts[1] = sd;
     mts[2] = m3 / (sd * m2);
-    // Two kurtosis denominators on purpose: sd*sd*m2 and m2*m2 round differently, each kept.
+    // Two kurtosis denominators on purpose: sd*sd*m2 and m2*m2 round differently; each is kept.
     mts[3] = relative ? m4 / (m2 * m2) : m4 / (sd * sd * m2);
     return total;
 }
@@ -104,7 +104,8 @@ namespace detail {
 void percentile_ranks(double min, double max, double inc, int ncat, const double* crfd,
                       double* prd)
 {
-    for (int i = 0; i < ncat; i++) prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc));
+    for (int i = 0; i < ncat; i++)
+        prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc));
 }
 
 void relative_to_ranks(double min, double max, double inc, int ncat, const double* rfd,

@@ -37,17 +37,15 @@ void print_title_and_replication(std::FILE* fp, const char* title, int bootrep);
 // ---------------------------------------------------------------------------
 
 // Sizes the arrays of one frequency margin to ncat locations.
-void size_margin(int ncat, std::vector<int>& fd, std::vector<double>& dfd,
-                 std::vector<int>& cumfd, std::vector<double>& rfd, std::vector<double>& crfd,
-                 std::vector<double>& prd);
+void size_margin(int ncat, std::vector<int>& fd, std::vector<double>& dfd, std::vector<int>& cumfd,
+                 std::vector<double>& rfd, std::vector<double>& crfd, std::vector<double>& prd);
 
 // Completes a frequency margin from fd and the divisor total: cumulative
 // frequencies, relative and cumulative relative frequencies, percentile ranks,
 // frequencies as doubles and moments. Returns the total freq_moments counted.
-int complete_margin(double min, double max, double inc, const std::vector<int>& fd,
-                    double total, std::vector<double>& dfd, std::vector<int>& cumfd,
-                    std::vector<double>& rfd, std::vector<double>& crfd,
-                    std::vector<double>& prd, double* mts);
+int complete_margin(double min, double max, double inc, const std::vector<int>& fd, double total,
+                    std::vector<double>& dfd, std::vector<int>& cumfd, std::vector<double>& rfd,
+                    std::vector<double>& crfd, std::vector<double>& prd, double* mts);
 
 // The scores of the lowest and highest locations with a non-zero frequency;
 // 10000 and -10000 when every frequency is 0.
@@ -133,8 +131,8 @@ bool holds(const Matrix<T>& m, int rows, int cols)
 // The results of an equating of nmeth methods by the replication rule:
 // eraw [nmeth][ncat_x] and mts [nmeth][4] and, when ncat_y > 0, the
 // synthetic densities fxs [2][ncat_x] and gys [2][ncat_y]; zeros when sized.
-void size_equating_results(const char* who, char method, int rep, int nmeth, int ncat_x,
-                           int ncat_y, RAWEQ_RESULTS* r);
+void size_equating_results(const char* who, char method, int rep, int nmeth, int ncat_x, int ncat_y,
+                           RAWEQ_RESULTS* r);
 
 // Ends the program unless inall holds the settings of an equating, as its
 // wrapper's call with rep 0 writes them: at least one method with its

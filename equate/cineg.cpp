@@ -101,8 +101,10 @@ void Wrapper_CGEquate(char design, char method, char smooth, double w1, int anch
     const detail::CinegMethod& m = observed_method(method);
     detail::require_replication_settings("Wrapper_CGEquate", rep, inall, xv->ncat1);
     inall->bootrep = rep;
-    if (rep == 0) detail::store_cineg_settings(design, smooth, w1, anchor, rv1, rv2, xv, yv, m, inall);
-    detail::size_equating_results("Wrapper_CGEquate", method, rep, m.nmeth, xv->ncat1, yv->ncat1, r);
+    if (rep == 0)
+        detail::store_cineg_settings(design, smooth, w1, anchor, rv1, rv2, xv, yv, m, inall);
+    detail::size_equating_results("Wrapper_CGEquate", method, rep, m.nmeth, xv->ncat1, yv->ncat1,
+                                  r);
 
     if (m.linear) {
         cineg_linear(xv->mts1[0], xv->mts1[1], xv->mts2[0], xv->mts2[1], xv->cov12, yv->mts1[0],
@@ -167,7 +169,8 @@ void Print_SynthDensities(std::FILE* fp, const char* title, const INALL* inall,
 
     // 'H' runs frequency estimation too, so its densities are reported.
     if (m->fe >= 0)
-        print_density_block(fp, title, inall, r, "Frequency Estimation", "          FE\n", 0, m->fe);
+        print_density_block(fp, title, inall, r, "Frequency Estimation", "          FE\n", 0,
+                            m->fe);
     if (m->mfe >= 0)
         print_density_block(fp, title, inall, r, "Modified Frequency Estimation", "         MFE\n",
                             1, m->mfe);

@@ -16,10 +16,13 @@ const char* const kMFE = "       MFE";
 const char* const kBHMFE = "    BH-MFE";
 const char* const kChainedE = "  ChainedE";
 
+// clang-format off
 // code, linear, nmeth, labels, fe, bh_fe, mfe, bh_mfe, chained, fe_line, mfe_line, rule, width
 const CinegMethod kObserved[] = {
-    {'M', true, 4, {kTucker, kLevObs, kLevTrue, kChainedL}, -1, -1, -1, -1, -1, false, false, true, 63},
-    {'L', true, 4, {kTucker, kLevObs, kLevTrue, kChainedL}, -1, -1, -1, -1, -1, false, false, true, 63},
+    {'M', true, 4, {kTucker, kLevObs, kLevTrue, kChainedL},
+            -1, -1, -1, -1, -1, false, false, true, 63},
+    {'L', true, 4, {kTucker, kLevObs, kLevTrue, kChainedL},
+            -1, -1, -1, -1, -1, false, false, true, 63},
     {'E', false, 2, {kFE, kBHFE}, 0, 1, -1, -1, -1, true, false, true, 63},
     {'F', false, 2, {kMFE, kBHMFE}, -1, -1, 0, 1, -1, false, true, true, 63},
     {'G', false, 4, {kFE, kBHFE, kMFE, kBHMFE}, 0, 1, 2, 3, -1, true, true, true, 63},
@@ -36,6 +39,7 @@ const CinegMethod kContinuized[] = {
     {'H', false, 2, {kFE, kChainedE}, 0, -1, -1, -1, 1, false, false, false, 63},
     {'A', false, 3, {kFE, kMFE, kChainedE}, 0, -1, 1, -1, 2, false, false, true, 75},
 };
+// clang-format on
 
 template <std::size_t N>
 const CinegMethod* find_in(const CinegMethod (&table)[N], char code)
@@ -56,9 +60,10 @@ const CinegMethod& settings_cineg_method(CinegFamily family, const INALL* inall,
 {
     const CinegMethod* m = find_cineg_method(family, inall->method);
     if (!m)
-        fatal_format("\n%s: the settings hold method code '%c', which is not a CINEG method "
-                     "of this report",
-                     who, inall->method);
+        fatal_format(
+            "\n%s: the settings hold method code '%c', which is not a CINEG method "
+            "of this report",
+            who, inall->method);
     return *m;
 }
 

@@ -27,8 +27,9 @@ void print_heading(std::FILE* fp, const char* title, const INALL* inall, const D
 {
     detail::print_title_and_replication(fp, title, inall->bootrep);
     const char method = inall->method;
-    std::fprintf(fp, "%s",
-                 method == 'M' ? lines.mean : (method == 'L' ? lines.linear : lines.equipercentile));
+    std::fprintf(
+        fp, "%s",
+        method == 'M' ? lines.mean : (method == 'L' ? lines.linear : lines.equipercentile));
 }
 
 // Slope and intercept (not for equipercentile equating), the rule and the table.

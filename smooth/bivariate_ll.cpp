@@ -157,9 +157,8 @@ void print_notes(std::FILE* fp, const BLL_FIT* bll, const Labels& l, int print_m
     const int cu = bll->cu, cv = bll->cv, cuv = bll->cuv;
     std::fprintf(fp, "\nNOTES:\n\n");
     if (bll->scale != 0)
-        detail::print_ll_scaled_note(fp,
-                                     " (Experience suggests that scale=1 is more likely to lead to\n"
-                                     " convergence.)");
+        detail::print_ll_scaled_note(
+            fp, " (Experience suggests that scale=1 is more likely to lead to\n convergence.)");
     if (!detail::shows_raw(print_mts, bll->scale)) return;
     std::fprintf(fp,
                  " mts_raw[] are based on (a) above (i.e, no scaling). Importantly,\n"

@@ -34,8 +34,8 @@ void ll_moments(const Matrix<double>& B, const Matrix<double>& B_raw, const doub
 void ll_start(const Matrix<double>& B, const double* nct, double N, int ns, int nc, double* Beta,
               LL_WORK& w);
 // Fitted frequencies mct from Beta; returns the normalizing constant ap.
-double ll_fitted(const Matrix<double>& B, const double* Beta, double N, int ns, int nc,
-                 double* mct, LL_WORK& w);
+double ll_fitted(const Matrix<double>& B, const double* Beta, double N, int ns, int nc, double* mct,
+                 LL_WORK& w);
 // Information matrix into the 1-based w.a[1..nc][1..nc].
 void ll_info(const Matrix<double>& B, const double* mct, double N, int ns, int nc, LL_WORK& w);
 // Gradient sum_i (nct[i] - mct[i]) B[i][j] into the 1-based g[1..nc].

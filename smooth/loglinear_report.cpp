@@ -66,7 +66,8 @@ bool shows_raw(int option, int scale)
 void print_moment_rows(std::FILE* fp, bool raw, int count, const double* actual,
                        const double* fitted)
 {
-    const char* format = raw ? "     mts_raw[%2d]%12.5f%12.5f\n" : "         mts[%2d]%12.5f%12.5f\n";
+    const char* format =
+        raw ? "     mts_raw[%2d]%12.5f%12.5f\n" : "         mts[%2d]%12.5f%12.5f\n";
     for (int i = 1; i <= count; i++) std::fprintf(fp, format, i, actual[i - 1], fitted[i - 1]);
 }
 

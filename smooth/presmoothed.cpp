@@ -9,8 +9,8 @@ namespace {
 
 // Random groups: settings of the actual-data call and the equating itself.
 int random_groups(const char* who, char design, char method, char smooth, const USTATS* x,
-                  const USTATS* y, const double* fitted_prd_x, const double* fitted_crfd_y,
-                  int rep, INALL* inall, RAWEQ_RESULTS* r)
+                  const USTATS* y, const double* fitted_prd_x, const double* fitted_crfd_y, int rep,
+                  INALL* inall, RAWEQ_RESULTS* r)
 {
     detail::require_replication_settings(who, rep, inall, x->ncat);
     inall->bootrep = rep;
@@ -25,8 +25,7 @@ int random_groups(const char* who, char design, char method, char smooth, const 
 }  // namespace
 
 int Wrapper_RGBetaBin(char design, char method, char smooth, const USTATS* x, const USTATS* y,
-                      const BB_FIT* bbx, const BB_FIT* bby, int rep, INALL* inall,
-                      RAWEQ_RESULTS* r)
+                      const BB_FIT* bbx, const BB_FIT* bby, int rep, INALL* inall, RAWEQ_RESULTS* r)
 {
     if (rep == 0) {
         inall->bbx = bbx;
@@ -48,8 +47,8 @@ int Wrapper_RGLogLin(char design, char method, char smooth, const USTATS* x, con
                          ully->crfd.data(), rep, inall, r);
 }
 
-int Wrapper_SGLogLin(char design, char method, char smooth, const BSTATS* xy,
-                     const BLL_FIT* bllxy, int rep, INALL* inall, RAWEQ_RESULTS* r)
+int Wrapper_SGLogLin(char design, char method, char smooth, const BSTATS* xy, const BLL_FIT* bllxy,
+                     int rep, INALL* inall, RAWEQ_RESULTS* r)
 {
     detail::require_replication_settings("Wrapper_SGLogLin", rep, inall, xy->ncat1);
     inall->bootrep = rep;
@@ -62,8 +61,7 @@ int Wrapper_SGLogLin(char design, char method, char smooth, const BSTATS* xy,
                                   nscores(inall->max, inall->min, inall->inc), 0, r);
     equipercentile_equate(xy->ncat2, xy->min2, xy->inc2, bllxy->crfd_v.data(), xy->ncat1,
                           bllxy->prd_x.data(), r->eraw[0]);
-    return freq_moments(inall->min, inall->max, inall->inc, r->eraw[0], xy->fd1.data(),
-                        r->mts[0]);
+    return freq_moments(inall->min, inall->max, inall->inc, r->eraw[0], xy->fd1.data(), r->mts[0]);
 }
 
 void Wrapper_CGLogLin(char design, char method, char smooth, double w1, int anchor, double rv1,

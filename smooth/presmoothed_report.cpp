@@ -139,8 +139,7 @@ void print_cineg_loglinear_report(std::FILE* fp, const char* title, const char* 
 
 }  // namespace detail
 
-void Print_RGBetaBin(std::FILE* fp, const char* title, const INALL* inall,
-                     const RAWEQ_RESULTS* r)
+void Print_RGBetaBin(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
     detail::print_title_and_replication(fp, title, inall->bootrep);
     std::fprintf(fp, "Equipercentile Equating with Random Groups Design:");
@@ -152,8 +151,7 @@ void Print_RGBetaBin(std::FILE* fp, const char* title, const INALL* inall,
     detail::print_ruled_table(fp, 30, inall, r, 'x', false, 63);
 }
 
-void Print_RGLogLin(std::FILE* fp, const char* title, const INALL* inall,
-                    const RAWEQ_RESULTS* r)
+void Print_RGLogLin(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
     detail::print_rg_loglinear_report(fp, title,
                                       "Equipercentile Equating with Random Groups Design\n"
@@ -161,8 +159,7 @@ void Print_RGLogLin(std::FILE* fp, const char* title, const INALL* inall,
                                       inall, r);
 }
 
-void Print_SGLogLin(std::FILE* fp, const char* title, const INALL* inall,
-                    const RAWEQ_RESULTS* r)
+void Print_SGLogLin(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
     detail::print_sg_loglinear_report(fp, title,
                                       "Equipercentile Equating with Single Group Design\n"
@@ -170,8 +167,7 @@ void Print_SGLogLin(std::FILE* fp, const char* title, const INALL* inall,
                                       inall, r);
 }
 
-void Print_CGLogLin(std::FILE* fp, const char* title, const INALL* inall,
-                    const RAWEQ_RESULTS* r)
+void Print_CGLogLin(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
     detail::print_cineg_loglinear_report(
         fp, title,

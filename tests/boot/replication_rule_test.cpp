@@ -134,8 +134,10 @@ TEST_F(ReplicationRuleDeathTest, LaterReplicationsOnResultsNeverSizedEnd)
         sl::RAWEQ_RESULTS actual, never_sized;
         c.run(*this, 0, &in, &actual);
         EXPECT_FATAL(c.run(*this, 2, &in, &never_sized),
-                     std::string(c.who) + ": the results record of replication 2 was not sized "
-                                          "for method '" + c.method + "' by a call with rep 0 or 1");
+                     std::string(c.who) +
+                         ": the results record of replication 2 was not sized "
+                         "for method '" +
+                         c.method + "' by a call with rep 0 or 1");
     }
 }
 
@@ -173,10 +175,10 @@ TEST_F(ReplicationRuleDeathTest, ReplicationsOfAnotherXScaleEnd)
     sl::BSTATS wide;
     write_file("wide.dat", "0 0\n3 1\n1 2\n");
     sl::ReadRawGet_BSTATS("wide.dat", 1, 2, 0, 3, 1, 0, 2, 1, 'X', 'V', &wide);
-    EXPECT_FATAL(sl::Wrapper_CGEquate('C', 'E', 'N', 0.5, 0, 0.0, 0.0, &wide, &yv, 1, &cg,
-                                      &replication),
-                 "Wrapper_CGEquate: replication 1 equates 4 scores of X, but the settings "
-                 "written with rep 0 are for 3");
+    EXPECT_FATAL(
+        sl::Wrapper_CGEquate('C', 'E', 'N', 0.5, 0, 0.0, 0.0, &wide, &yv, 1, &cg, &replication),
+        "Wrapper_CGEquate: replication 1 equates 4 scores of X, but the settings "
+        "written with rep 0 are for 3");
 }
 
 TEST_F(ReplicationRuleDeathTest, ScaleScoresFollowTheRule)

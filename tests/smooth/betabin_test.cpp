@@ -40,8 +40,8 @@ struct FitCase {
 // Expected values from a separate implementation of the fit written in
 // another language (fitted frequencies there by exact rational arithmetic of
 // the double parameters): tests/smooth/oracle_betabin.py, which checks every
-// case of this table (rerun with /usr/bin/python3). The cases cover both models, binomial and compound
-// error, each step of the moment cascade (four moments; three with the
+// case of this table (rerun with /usr/bin/python3). The cases cover both
+// models, binomial and compound error, each step of the moment cascade (four moments; three with the
 // refinement walking up, walking down, starting from the eleventh grid point
 // or not starting because the grid never improves; two; one) and tests of
 // three, two and one item.

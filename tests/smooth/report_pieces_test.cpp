@@ -19,7 +19,10 @@ using sl::testing::write_file;
 
 namespace {
 
-std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+std::string repeat(char c, int n)
+{
+    return std::string(static_cast<std::size_t>(n), c);
+}
 
 // The equated raw-score table of the kernel reports for X scores 0, 1, 2:
 // heading indented by (nmeth*12 - 18)/2 + 15 blanks, method numbers, labels,
@@ -154,11 +157,10 @@ TEST(KernelLayouts, SingleGroupReplicationWithTheKernelTitleLine)
         "\n\n" +
         repeat('-', 30) + "\n\n" + table('X', {"   y-equiv"}, "\n\n", {kEraw[1]}, {kMts[1]}, 63);
     EXPECT_EQ(capture([&](std::FILE* fp) {
-                  sl::detail::print_sg_loglinear_report(
-                      fp, "Kernel SG",
-                      "kernel Equating with Single Group Design\n"
-                      "and Polynomial Log-Linear Smoothing\n\n",
-                      &inall, &r);
+                  sl::detail::print_sg_loglinear_report(fp, "Kernel SG",
+                                                        "kernel Equating with Single Group Design\n"
+                                                        "and Polynomial Log-Linear Smoothing\n\n",
+                                                        &inall, &r);
               }),
               expected);
 }
