@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/line_fields.hpp"
+#include "core/support.hpp"
 #include "irt/irt_detail.hpp"
 #include "scorelink/core.hpp"
 #include "scorelink/irt.hpp"
@@ -194,7 +194,7 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
     }
 
     // 3. Heading.
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "IRT Scale Transformation\n\n");
     std::fprintf(fp, "Input files:\n\n");
     print_input_file(fp, "   %s (item parameters for new form X)\n", ItemNewFile, print_files);

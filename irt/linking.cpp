@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/support.hpp"
 #include "irt/irt_detail.hpp"
 #include "scorelink/core.hpp"
 #include "scorelink/irt.hpp"
