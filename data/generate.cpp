@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,6 +134,172 @@ void write_cineg_file(const std::string& dir, const char* name, Rng& rng,
     std::fclose(f);
 }
 
+// ---------------------------------------------------------------------------
+// IRT linking data: item parameters of two mixed-format forms, their common
+// items and two ability distributions. Drawn from their own stream so that
+// the files above do not depend on them.
+// ---------------------------------------------------------------------------
+
+constexpr std::uint64_t kIrtSeed = 20260916;
+
+// The old form's scale is theta_old = kIrtA * theta_new + kIrtB.
+constexpr double kIrtA = 1.08;
+constexpr double kIrtB = 0.25;
+
+struct IrtItem {
+    int id = 0;
+    const char* model = "L3";  // "L3", "GR", "PC" or "NR"
+    int ncat = 2;
+    double D = 1.7;
+    std::vector<double> par;   // in file order after D
+};
+
+IrtItem draw_l3(Rng& rng, int id)
+{
+    IrtItem it;
+    it.id = id;
+    const double a = 0.6 + 0.9 * rng.uniform();
+    const double b = 0.9 * rng.normal();
+    const double c = 0.12 + 0.10 * rng.uniform();
+    it.par = {a, b, c};
+    return it;
+}
+
+// Graded response, 4 categories: slope and three increasing boundaries.
+IrtItem draw_gr(Rng& rng, int id)
+{
+    IrtItem it;
+    it.id = id;
+    it.model = "GR";
+    it.ncat = 4;
+    const double a = 0.7 + 0.8 * rng.uniform();
+    const double base = 0.6 * rng.normal();
+    it.par = {a};
+    for (int k = 0; k < 3; k++) it.par.push_back(base + (k - 1.0) + 0.2 * rng.uniform());
+    return it;
+}
+
+// Partial credit, 4 categories: slope, location and category parameters
+// d1 = 0, d2, d3, d4 with d2 + d3 + d4 = 0.
+IrtItem draw_pc(Rng& rng, int id)
+{
+    IrtItem it;
+    it.id = id;
+    it.model = "PC";
+    it.ncat = 4;
+    const double a = 0.6 + 0.6 * rng.uniform();
+    const double loc = 0.7 * rng.normal();
+    const double d2 = 0.8 + 0.3 * rng.uniform();
+    const double d3 = 0.1 * rng.uniform() - 0.05;
+    it.par = {a, loc, 0.0, d2, d3, -d2 - d3};
+    return it;
+}
+
+// Nominal response, 3 categories: slopes well away from 0, then intercepts.
+IrtItem draw_nr(Rng& rng, int id)
+{
+    IrtItem it;
+    it.id = id;
+    it.model = "NR";
+    it.ncat = 3;
+    it.D = 1.0;
+    it.par = {-0.9 - 0.3 * rng.uniform(), 0.3 + 0.2 * rng.uniform(), 0.8 + 0.4 * rng.uniform(),
+              -0.4 + 0.3 * rng.uniform(), 0.4 + 0.3 * rng.uniform(), -0.2 + 0.3 * rng.uniform()};
+    return it;
+}
+
+// An old-form item re-expressed on the new scale (a A, (b - B) / A, NR
+// intercepts c + B a), with small calibration noise on slopes and locations.
+IrtItem to_new_scale(Rng& rng, const IrtItem& old, int id)
+{
+    IrtItem it = old;
+    it.id = id;
+    const std::string m = old.model;
+    auto slope = [&](double a) { return kIrtA * a * std::exp(0.03 * rng.normal()); };
+    auto location = [&](double b) { return (b - kIrtB) / kIrtA + 0.03 * rng.normal(); };
+    if (m == "L3") {
+        it.par = {slope(old.par[0]), location(old.par[1]), old.par[2]};
+    } else if (m == "GR") {
+        it.par[0] = slope(old.par[0]);
+        for (int k = 1; k <= 3; k++) it.par[k] = location(old.par[k]);
+    } else if (m == "PC") {
+        it.par[0] = slope(old.par[0]);
+        it.par[1] = location(old.par[1]);
+        for (int k = 2; k < 6; k++) it.par[k] = old.par[k] / kIrtA;
+    } else {
+        for (int k = 0; k < 3; k++) {
+            it.par[k] = slope(old.par[k]);
+            it.par[k + 3] = old.par[k + 3] + kIrtB * old.par[k] + 0.03 * rng.normal();
+        }
+    }
+    return it;
+}
+
+// Draws a block of count items of one model; the odd positions of the new
+// form's block are the old form's items at the same positions.
+void draw_block(Rng& rng, IrtItem (*draw)(Rng&, int), int count, std::vector<IrtItem>& y,
+                std::vector<IrtItem>& x, std::vector<std::pair<int, int>>& common)
+{
+    for (int i = 0; i < count; i++) {
+        const int yid = static_cast<int>(y.size()) + 1;
+        const int xid = static_cast<int>(x.size()) + 101;
+        y.push_back(draw(rng, yid));
+        if (i % 2 == 0) {
+            x.push_back(to_new_scale(rng, y.back(), xid));
+            common.emplace_back(xid, yid);
+        } else {
+            x.push_back(draw(rng, xid));
+        }
+    }
+}
+
+// Item parameter file: per item a line with ID, model, category count,
+// scoring values 0..ncat-1 and D, then a line with the parameters.
+void write_item_file(const std::string& dir, const char* name, const std::vector<IrtItem>& items)
+{
+    std::FILE* f = open_out(dir, name);
+    std::fprintf(f, "%zu\n", items.size());
+    for (const IrtItem& it : items) {
+        std::fprintf(f, "%3d  %s %d", it.id, it.model, it.ncat);
+        for (int k = 0; k < it.ncat; k++) std::fprintf(f, " %d", k);
+        std::fprintf(f, " %.1f\n", it.D);
+        for (double v : it.par) std::fprintf(f, " %9.5f", v);
+        std::fprintf(f, "\n");
+    }
+    std::fclose(f);
+}
+
+// 41 quadrature points -4, -3.8, ..., 4 with normal weights scaled to sum 1.
+void write_theta_file(const std::string& dir, const char* name)
+{
+    std::FILE* f = open_out(dir, name);
+    std::vector<double> w(41);
+    double total = 0.0;
+    for (int i = 0; i < 41; i++) total += (w[i] = std::exp(-0.5 * std::pow(-4.0 + 0.2 * i, 2)));
+    std::fprintf(f, "41\n");
+    for (int i = 0; i < 41; i++) std::fprintf(f, "%5.1f %12.6E\n", -4.0 + 0.2 * i, w[i] / total);
+    std::fclose(f);
+}
+
+void write_irt_files(const std::string& dir)
+{
+    Rng rng(kIrtSeed);
+    std::vector<IrtItem> y, x;
+    std::vector<std::pair<int, int>> common;
+    draw_block(rng, draw_l3, 18, y, x, common);
+    draw_block(rng, draw_gr, 4, y, x, common);
+    draw_block(rng, draw_pc, 4, y, x, common);
+    draw_block(rng, draw_nr, 4, y, x, common);
+    write_item_file(dir, "irt_items_x.dat", x);
+    write_item_file(dir, "irt_items_y.dat", y);
+    std::FILE* f = open_out(dir, "irt_common_xy.dat");
+    std::fprintf(f, "%zu\n", common.size());
+    for (const auto& [xid, yid] : common) std::fprintf(f, "%3d %3d\n", xid, yid);
+    std::fclose(f);
+    write_theta_file(dir, "irt_theta_x.dat");
+    write_theta_file(dir, "irt_theta_y.dat");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -171,5 +338,8 @@ int main(int argc, char** argv)
     // Raw-to-scale conversion tables of the two old forms.
     write_conversion_table(dir, "yctmath.dat", 40, 100.0, 150.0, 8.0);
     write_conversion_table(dir, "yctmondat.dat", 36, 0.5, 36.5, 2.0);
+
+    // IRT linking: two mixed-format forms, common items, ability distributions.
+    write_irt_files(dir);
     return 0;
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "scorelink/core.hpp"
+#include "scorelink/numeric/minimize.hpp"
 
 namespace scorelink {
 
