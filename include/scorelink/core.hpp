@@ -304,3 +304,5 @@ void occupied_range(const std::vector<int>& fd, double min, double inc, double* 
 }  // namespace detail
 
 }  // namespace scorelink
+
+#include "scorelink/core/reliability.hpp"
