@@ -70,6 +70,26 @@ Json methods(const INALL& inall, const std::vector<MethodRows>& mats)
     return list;
 }
 
+// The fields the univariate and bivariate log-linear fits share.
+template <class Fit>
+void loglinear_fit(const Fit& f, Json& j)
+{
+    j["Beta"] = array(f.Beta);
+    j["ap"] = f.ap;
+    j["n_mts"] = array(f.n_mts);
+    j["m_mts"] = array(f.m_mts);
+    j["n_mts_raw"] = array(f.n_mts_raw);
+    j["m_mts_raw"] = array(f.m_mts_raw);
+    j["nit"] = f.nit;
+    j["max_nit"] = f.max_nit;
+    j["rel_crit"] = f.rel_crit;
+    j["raw_crit"] = f.raw_crit;
+    j["scale"] = f.scale;
+    j["crit"] = f.crit;
+    j["lrchisq"] = f.lrchisq;
+    j["nzero"] = f.nzero;
+}
+
 }  // namespace
 
 Json json_document(const std::string& command, const std::vector<std::string>& arguments)
@@ -285,20 +305,7 @@ Json json_ull_fit(const ULL_FIT& f)
     j["min"] = f.min;
     j["inc"] = f.inc;
     j["c"] = f.c;
-    j["Beta"] = array(f.Beta);
-    j["ap"] = f.ap;
-    j["n_mts"] = array(f.n_mts);
-    j["m_mts"] = array(f.m_mts);
-    j["n_mts_raw"] = array(f.n_mts_raw);
-    j["m_mts_raw"] = array(f.m_mts_raw);
-    j["nit"] = f.nit;
-    j["max_nit"] = f.max_nit;
-    j["rel_crit"] = f.rel_crit;
-    j["raw_crit"] = f.raw_crit;
-    j["scale"] = f.scale;
-    j["crit"] = f.crit;
-    j["lrchisq"] = f.lrchisq;
-    j["nzero"] = f.nzero;
+    loglinear_fit(f, j);
     if (f.nct) j["nct"] = array(f.nct, static_cast<std::size_t>(f.ns));
     j["mct"] = array(f.mct);
     j["density"] = array(f.density);
@@ -325,20 +332,7 @@ Json json_bll_fit(const BLL_FIT& f)
     j["cuv"] = f.cuv;
     j["cpm"] = rows(f.cpm);
     j["nc"] = f.nc;
-    j["Beta"] = array(f.Beta);
-    j["ap"] = f.ap;
-    j["n_mts"] = array(f.n_mts);
-    j["m_mts"] = array(f.m_mts);
-    j["n_mts_raw"] = array(f.n_mts_raw);
-    j["m_mts_raw"] = array(f.m_mts_raw);
-    j["nit"] = f.nit;
-    j["max_nit"] = f.max_nit;
-    j["rel_crit"] = f.rel_crit;
-    j["raw_crit"] = f.raw_crit;
-    j["scale"] = f.scale;
-    j["crit"] = f.crit;
-    j["lrchisq"] = f.lrchisq;
-    j["nzero"] = f.nzero;
+    loglinear_fit(f, j);
     j["nsx"] = f.nsx;
     j["minx"] = f.minx;
     j["incx"] = f.incx;

@@ -42,6 +42,19 @@ std::set<std::string> directory_files()
     return names;
 }
 
+void read_common_item_file(const char* file, double max1, char id1, char id2, BSTATS* b)
+{
+    FIXED_FIELD f[2];
+    f[0].first_col = 37;
+    f[0].last_col = 38;
+    f[1].first_col = 39;
+    f[1].last_col = 40;
+    convert_fixed_columns(file, 2, f, "converted.tmp");
+    ReadRawGet_BSTATS("converted.tmp", 1, 2, 0, max1, 1, 0, 12, 1, id1, id2, b);
+    b->filename = file;
+    std::filesystem::remove("converted.tmp");
+}
+
 void Expected::json_moments(const std::string& pointer, const double* m)
 {
     json_number(pointer + "/mean", m[0]);
@@ -114,6 +127,32 @@ void check_csv(const std::string& text, const Expected& e)
             EXPECT_EQ(got, values[i]) << name << " row " << i;
         }
     }
+}
+
+void expect_same_as_library(const std::string& command, const std::string& args,
+                            const std::function<void(std::FILE*, Expected&)>& library)
+{
+    TempDir dir;
+    copy_sample_data();
+    Expected e;
+    e.report = capture([&](std::FILE* f) { library(f, e); });
+
+    const auto before = directory_files();
+    const auto run = run_cli(args + " --report r.out --json r.json --csv r.csv");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file("r.out"), e.report);
+    const auto doc = nlohmann::json::parse(read_file("r.json"));
+    EXPECT_EQ(doc.at("format"), "scorelink-results");
+    EXPECT_EQ(doc.at("version"), 1);
+    EXPECT_EQ(doc.at("command"), command);
+    check_json(doc, e);
+    check_csv(read_file("r.csv"), e);
+
+    auto after = directory_files();
+    for (const char* out : {"r.out", "r.json", "r.csv"}) EXPECT_EQ(after.erase(out), 1u);
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace scorelink::testing

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scorelink/core.hpp"
+
 namespace scorelink::testing {
 
 struct CliRun {
@@ -28,6 +30,12 @@ void copy_sample_data();
 
 // The names of the files in the current directory, hidden ones included.
 std::set<std::string> directory_files();
+
+// Reads the total score (positions 37-38, scale 0..max1) and the anchor
+// score (positions 39-40, scale 0..12) of a shipped common-item file as the
+// program does: converted to a temporary file, with the record keeping the
+// name of the response file.
+void read_common_item_file(const char* file, double max1, char id1, char id2, BSTATS* b);
 
 // What the same library calls produced: the report and the numbers the
 // program's JSON (by JSON pointer) and CSV (by column name) must hold.
@@ -52,6 +60,22 @@ struct Expected {
         csv.push_back({name, std::vector<double>(v, v + n)});
     }
 };
+
+// One run of the program and the library calls that must give the same.
+struct LibraryCase {
+    const char* name;
+    std::string args;
+    std::function<void(std::FILE*, Expected&)> library;
+};
+
+// In a fresh directory holding the sample data: makes the library calls of
+// library (which write the expected report to the file given and note the
+// expected numbers), runs the program with args and --report r.out --json
+// r.json --csv r.csv, and checks that it succeeds silently, that the report
+// is the same byte for byte, that the JSON (of the subcommand command) and
+// the CSV hold the expected numbers and that no other file appears.
+void expect_same_as_library(const std::string& command, const std::string& args,
+                            const std::function<void(std::FILE*, Expected&)>& library);
 
 // Each expected number equals the one at its pointer exactly (the JSON
 // writer round-trips doubles); non-finite numbers are null.

@@ -21,20 +21,6 @@ using sl::testing::TempDir;
 
 namespace {
 
-// The CINEG sample files: total score in positions 37-38, anchor in 39-40.
-void read_fixed(const char* file, double max1, char id1, char id2, sl::BSTATS* b)
-{
-    sl::FIXED_FIELD f[2];
-    f[0].first_col = 37;
-    f[0].last_col = 38;
-    f[1].first_col = 39;
-    f[1].last_col = 40;
-    sl::convert_fixed_columns(file, 2, f, "converted.tmp");
-    sl::ReadRawGet_BSTATS("converted.tmp", 1, 2, 0, max1, 1, 0, 12, 1, id1, id2, b);
-    b->filename = file;
-    std::remove("converted.tmp");
-}
-
 void expect_ustats(Expected& e, const sl::USTATS& s)
 {
     e.json_ints("/stats/fd", s.fd);
@@ -63,17 +49,11 @@ void expect_bstats(Expected& e, const sl::BSTATS& b)
     e.csv_column(name, column.data(), column.size());
 }
 
-struct DescribeCase {
-    const char* name;
-    std::string args;
-    std::function<void(std::FILE*, Expected&)> library;
-};
-
 }  // namespace
 
 TEST(CliDescribe, ReportJsonAndCsvEqualTheLibrary)
 {
-    const DescribeCase cases[] = {
+    const sl::testing::LibraryCase cases[] = {
         {"frequency file",
          "describe vetramathfreq.dat --format freq --scale 0..40 --title 'Form X'",
          [](std::FILE* f, Expected& e) {
@@ -109,7 +89,7 @@ TEST(CliDescribe, ReportJsonAndCsvEqualTheLibrary)
          "--id X,V --title 'X and V'",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS b;
-             read_fixed("mondatx.dat", 36, 'X', 'V', &b);
+             sl::testing::read_common_item_file("mondatx.dat", 36, 'X', 'V', &b);
              sl::Print_BivStats(f, "X and V", &b, 1);
              expect_bstats(e, b);
          }},
@@ -123,24 +103,9 @@ TEST(CliDescribe, ReportJsonAndCsvEqualTheLibrary)
              expect_bstats(e, b);
          }},
     };
-    for (const DescribeCase& c : cases) {
+    for (const sl::testing::LibraryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        sl::testing::copy_sample_data();
-        Expected e;
-        e.report = capture([&](std::FILE* f) { c.library(f, e); });
-
-        const auto run = run_cli(c.args + " --report r.out --json r.json --csv r.csv");
-        ASSERT_EQ(run.status, 0) << run.err << run.out;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(read_file("r.out"), e.report);
-        const auto doc = nlohmann::json::parse(read_file("r.json"));
-        EXPECT_EQ(doc.at("format"), "scorelink-results");
-        EXPECT_EQ(doc.at("version"), 1);
-        EXPECT_EQ(doc.at("command"), "describe");
-        sl::testing::check_json(doc, e);
-        sl::testing::check_csv(read_file("r.csv"), e);
+        sl::testing::expect_same_as_library("describe", c.args, c.library);
     }
 }
 

@@ -43,19 +43,9 @@ void read_sg(sl::BSTATS* xy)
     sl::ReadRawGet_BSTATS("vetramathxy.dat", 1, 2, 0, 40, 1, 0, 40, 1, 'X', 'Y', xy);
 }
 
-// Total score in positions 37-38 and anchor score in 39-40, converted to a
-// temporary file; the record keeps the name of the response file.
 void read_cg_population(const char* file, char id, sl::BSTATS* b)
 {
-    sl::FIXED_FIELD f[2];
-    f[0].first_col = 37;
-    f[0].last_col = 38;
-    f[1].first_col = 39;
-    f[1].last_col = 40;
-    sl::convert_fixed_columns(file, 2, f, "converted.tmp");
-    sl::ReadRawGet_BSTATS("converted.tmp", 1, 2, 0, 36, 1, 0, 12, 1, id, 'V', b);
-    b->filename = file;
-    std::remove("converted.tmp");
+    sl::testing::read_common_item_file(file, 36, id, 'V', b);
 }
 
 std::vector<sl::FIXED_FIELD> anchor_items()
@@ -134,17 +124,11 @@ const std::vector<std::string> linear_labels = {"Tucker", "Lev Obs", "Lev True",
 const std::vector<std::string> equipercentile_labels = {"FE", "BH-FE", "MFE", "BH-MFE",
                                                         "ChainedE"};
 
-struct EquateCase {
-    const char* name;
-    std::string args;
-    std::function<void(std::FILE*, Expected&)> library;
-};
-
 }  // namespace
 
 TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
 {
-    const EquateCase cases[] = {
+    const sl::testing::LibraryCase cases[] = {
         {"rg, all methods, rounded scale scores",
          std::string(rg_data) + "--method all --yct yctmath.dat --round --range 100..150",
          [](std::FILE* f, Expected& e) {
@@ -398,30 +382,9 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              e.json_number("/anchor_reliability/rv1/value", 0.7);
          }},
     };
-    for (const EquateCase& c : cases) {
+    for (const sl::testing::LibraryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        sl::testing::copy_sample_data();
-        Expected e;
-        e.report = capture([&](std::FILE* f) { c.library(f, e); });
-
-        const auto before = sl::testing::directory_files();
-        const auto run = run_cli(c.args + " --report r.out --json r.json --csv r.csv");
-        ASSERT_EQ(run.status, 0) << run.err << run.out;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(read_file("r.out"), e.report);
-        const auto doc = nlohmann::json::parse(read_file("r.json"));
-        EXPECT_EQ(doc.at("format"), "scorelink-results");
-        EXPECT_EQ(doc.at("version"), 1);
-        EXPECT_EQ(doc.at("command"), "equate");
-        sl::testing::check_json(doc, e);
-        sl::testing::check_csv(read_file("r.csv"), e);
-
-        // Only the three outputs are new: no temporary file is left.
-        auto after = sl::testing::directory_files();
-        for (const char* out : {"r.out", "r.json", "r.csv"}) EXPECT_EQ(after.erase(out), 1u);
-        EXPECT_EQ(after, before);
+        sl::testing::expect_same_as_library("equate", c.args, c.library);
     }
 }
 
