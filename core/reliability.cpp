@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/line_fields.hpp"
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {
