@@ -38,6 +38,32 @@ std::FILE* open_or_die(const char* fname, const char* mode)
     return f;
 }
 
+void check_fixed_fields(int nfields, const FIXED_FIELD* fields, const char* who)
+{
+    int previous_last = 0;
+    for (int k = 0; k < nfields; k++) {
+        if (fields[k].first_col <= previous_last || fields[k].last_col < fields[k].first_col)
+            fatal_format("%s: field %d (positions %d-%d) does not follow the field before it or "
+                         "is empty",
+                         who, k + 1, fields[k].first_col, fields[k].last_col);
+        previous_last = fields[k].last_col;
+    }
+}
+
+std::string fixed_field_text(const std::string& line, const FIXED_FIELD& field,
+                             const char* fname, int lineno)
+{
+    if (static_cast<int>(line.size()) < field.last_col)
+        fatal_format("In file %s, line %d: the line ends before position %d", fname, lineno,
+                     field.last_col);
+    const std::string text =
+        line.substr(field.first_col - 1, field.last_col - field.first_col + 1);
+    const std::size_t a = text.find_first_not_of(" \t");
+    if (a == std::string::npos) return std::string();
+    const std::size_t z = text.find_last_not_of(" \t");
+    return text.substr(a, z - a + 1);
+}
+
 bool parse_real(const std::string& s, double& out)
 {
     if (s.empty()) return false;

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace scorelink {
+struct FIXED_FIELD;
+}
+
 namespace scorelink::detail {
 
 // Reads characters up to a line feed or carriage return (not stored) or the
@@ -35,6 +39,16 @@ private:
 };
 
 std::FILE* open_or_die(const char* fname, const char* mode);
+
+// Ends the program unless the nfields fields are non-empty, in increasing
+// position and without overlap; who names the caller in the message.
+void check_fixed_fields(int nfields, const FIXED_FIELD* fields, const char* who);
+
+// The text at the positions of field in line lineno of fname, without the
+// blanks and tabs around it; a line that ends before the field ends the
+// program with a message naming the file and the line.
+std::string fixed_field_text(const std::string& line, const FIXED_FIELD& field,
+                             const char* fname, int lineno);
 
 // Strict conversions of a whole field; false when the text is not one number.
 bool parse_real(const std::string& s, double& out);

@@ -125,15 +125,7 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
 void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* fields,
                            const char* outfile)
 {
-    int previous_last = 0;
-    for (int k = 0; k < nfields; k++) {
-        if (fields[k].first_col <= previous_last || fields[k].last_col < fields[k].first_col)
-            detail::fatal_format(
-                "convert_fixed_columns: field %d (positions %d-%d) does not follow the field "
-                "before it or is empty",
-                k + 1, fields[k].first_col, fields[k].last_col);
-        previous_last = fields[k].last_col;
-    }
+    detail::check_fixed_fields(nfields, fields, "convert_fixed_columns");
 
     std::FILE* in = open_or_die(infile, "r");
     std::FILE* out = std::fopen(outfile, "w");
@@ -149,15 +141,7 @@ void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* f
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         for (int k = 0; k < nfields; k++) {
             const FIXED_FIELD& fl = fields[k];
-            if (static_cast<int>(line.size()) < fl.last_col) {
-                std::fclose(out);
-                detail::fatal_format("In file %s, line %d: the line ends before position %d",
-                                     infile, lineno, fl.last_col);
-            }
-            std::string text = line.substr(fl.first_col - 1, fl.last_col - fl.first_col + 1);
-            const std::size_t a = text.find_first_not_of(" \t");
-            const std::size_t z = text.find_last_not_of(" \t");
-            text = a == std::string::npos ? std::string() : text.substr(a, z - a + 1);
+            const std::string text = detail::fixed_field_text(line, fl, infile, lineno);
             bool ok;
             if (fl.is_real) {
                 double v = 0.0;

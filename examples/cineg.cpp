@@ -24,8 +24,8 @@ int main()
     // Modified frequency estimation needs the reliabilities of the anchor
     // score in each population; KR-21 estimates them from the anchor's mean
     // and standard deviation (a lower bound of KR-20 for these 12 items).
-    const double rv1 = examples::kr21(12, xv.mts2);
-    const double rv2 = examples::kr21(12, yv.mts2);
+    const double rv1 = reliability_kr21(12, xv.mts2[0], xv.mts2[1]);
+    const double rv2 = reliability_kr21(12, yv.mts2[0], yv.mts2[1]);
 
     std::FILE* report = examples::open_report("cineg out");
 

@@ -32,8 +32,8 @@ int main()
 
     // Modified frequency estimation needs the anchor reliabilities: KR-21
     // estimates from the anchor scores' means and standard deviations.
-    const double rv1 = examples::kr21(12, xv.mts2);
-    const double rv2 = examples::kr21(12, yv.mts2);
+    const double rv1 = reliability_kr21(12, xv.mts2[0], xv.mts2[1]);
+    const double rv2 = reliability_kr21(12, yv.mts2[0], yv.mts2[1]);
 
     INALL inall;
     RAWEQ_RESULTS r;

@@ -24,15 +24,6 @@ inline void read_common_item_file(const char* file, const char* temp, char id, s
     scorelink::ReadRawGet_BSTATS(temp, 1, 2, 0, 36, 1, 0, 12, 1, id, 'V', b);
 }
 
-// KR-21 reliability of a k-item number-correct score from its mean and
-// standard deviation: k/(k - 1) * (1 - mean (k - mean) / (k var)).
-inline double kr21(int k, const double* mts)
-{
-    const double mean = mts[0];
-    const double var = mts[1] * mts[1];
-    return k / (k - 1.0) * (1.0 - mean * (k - mean) / (k * var));
-}
-
 // Opens a report file in the current directory or ends the program.
 inline std::FILE* open_report(const char* name)
 {

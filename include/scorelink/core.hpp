@@ -285,3 +285,5 @@ void show_matrix(const double* const* m, int nrows, int ncols, int first);
 void show_vector(const double* v, int n, int first);
 
 }  // namespace scorelink
+
+#include "scorelink/core/reliability.hpp"

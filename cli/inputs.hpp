@@ -1,0 +1,51 @@
+// Score data on the command line: the kind of file (--format), its columns
+// (--cols) and, for fixed-column response files, the character positions of
+// the fields (--fields); and the readers that turn a file into a USTATS or
+// BSTATS through the library's readers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include <scorelink/core.hpp>
+
+#include "usage.hpp"
+
+namespace scorelink::cli {
+
+struct InputOptions {
+    std::string format;
+    std::string cols;
+    std::string fields;
+};
+
+// Adds --format, --cols and --fields; freq_allowed offers frequency files.
+void add_input_options(CLI::App* sub, InputOptions& o, bool freq_allowed);
+
+enum class Format { freq, raw, fixed };
+
+struct InputSpec {
+    Format format = Format::raw;
+    // freq: score column, frequency column; otherwise the column of each
+    // variable (of the converted file for fixed-column input).
+    std::vector<int> cols;
+    std::vector<FIXED_FIELD> fields;
+    bool bivariate() const { return format != Format::freq && cols.size() == 2; }
+};
+
+// Checks the options and fills in the defaults. nvars is the number of
+// variables the analysis reads from each file (1 or 2), or 0 when --cols
+// decides it.
+InputSpec resolve_input(const InputOptions& o, int nvars, bool freq_allowed);
+
+// Reads one variable, identified by id, on scale s. Fixed-column input is
+// first converted by convert_fixed_columns into a scratch file; the record
+// keeps the name of the file given.
+void read_ustats(const std::string& file, const InputSpec& spec, const Scale& s, char id,
+                 USTATS* out);
+void read_bstats(const std::string& file, const InputSpec& spec, const Scale& s1,
+                 const Scale& s2, char id1, char id2, BSTATS* out);
+
+}  // namespace scorelink::cli
