@@ -1,6 +1,7 @@
-// Cubic smoothing splines (Reinsch's method) for postsmoothing equipercentile
-// equivalents: the banded-matrix and Cholesky helpers, the fit, evaluation
-// with linear continuation outside the fitted range, and the inverse.
+// Cubic-spline postsmoothing of equipercentile equivalents, and the cubic
+// smoothing splines (Reinsch's method) behind it: the banded-matrix and
+// Cholesky helpers, the fit, evaluation with linear continuation outside the
+// fitted range, and the inverse.
 //
 // Conventions
 // -----------
@@ -15,6 +16,12 @@
 //   continued range, a knot range that does not fit) end the program with
 //   exit status -1; warnings are printed and the computation goes on.
 #pragma once
+
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "scorelink/core.hpp"
 
 namespace scorelink {
 
@@ -103,5 +110,68 @@ void inverseSSpline(const double* x, const double* cmat, int k, const double* yv
 void inversePostSmooth(const double* x, const double* y, const double* dy, int n, double s,
                        int low, int high, double top, const double* xv, int m, double* out,
                        double* cmat);
+
+// ---------------------------------------------------------------------------
+// Postsmoothing of equipercentile equivalents in both directions
+// ---------------------------------------------------------------------------
+
+// The fit of one direction: the equivalents of the form with ns score
+// categories, smoothed over the locations low..high whose percentile ranks
+// lie between prlow and prhigh and continued linearly outside them. The
+// arrays are sized on the first call (and on the first bootstrap
+// replication) and reused afterwards.
+struct CUBSPL_FIT {
+    int ns = 0;                   // score categories of the form being smoothed
+    double s = 0.0;               // smoothing parameter
+    double prlow = 0.0;           // percentile-rank limits of the spline range
+    double prhigh = 0.0;
+    int low = 0;                  // first and last location of the spline range
+    int high = 0;
+    int nparm = 0;                // knots, high - low + 1
+    const double* eraw = nullptr; // the unsmoothed equivalents (eraw[0] of the results)
+    const double* se = nullptr;   // their standard errors (the caller's array)
+    std::vector<double> cmat;     // [4 ns]: blocks v0, v1, v2, v3 of nparm - 1 entries
+    std::vector<double> eeq;      // [ns] postsmoothed equivalents
+    std::vector<double> inverse;  // [ns of the other form], Y-to-X only: the inverse
+                                  // of the smoothed function at every X score
+};
+
+// Postsmooths the equipercentile equatings of X to Y (inall_xy, r_xy) and of
+// Y to X (inall_yx, r_yx), run before with the same design: 'R' or 'S', or
+// 'C' with frequency estimation ('E'), modified frequency estimation ('F')
+// or chained equipercentile equating ('C'). se_xy and se_yx are the standard
+// errors of eraw[0] of each direction, one per score of the form equated;
+// the fits go to cub_xy and cub_yx (and are linked from the cubspl field of
+// inall_xy and inall_yx), and the average of the smoothed X-to-Y function
+// and the inverse of the smoothed Y-to-X function to inall and r. rep is the
+// bootstrap replication, 0 for the actual data. The arrays se refers to must
+// outlive the fits.
+void Wrapper_Smooth_CubSpl(char design, INALL* inall_xy, const RAWEQ_RESULTS* r_xy,
+                           const double* se_xy, CUBSPL_FIT* cub_xy, INALL* inall_yx,
+                           const RAWEQ_RESULTS* r_yx, const double* se_yx, CUBSPL_FIT* cub_yx,
+                           double prlow, double prhigh, double s, int rep, INALL* inall,
+                           RAWEQ_RESULTS* r);
+// The same with standard errors whose lengths are checked against the score
+// categories of the two forms (a std::vector, or a span of a row such as
+// std::span<const double>(braw.bse[0], braw.bse.cols())).
+void Wrapper_Smooth_CubSpl(char design, INALL* inall_xy, const RAWEQ_RESULTS* r_xy,
+                           std::span<const double> se_xy, CUBSPL_FIT* cub_xy, INALL* inall_yx,
+                           const RAWEQ_RESULTS* r_yx, std::span<const double> se_yx,
+                           CUBSPL_FIT* cub_yx, double prlow, double prhigh, double s, int rep,
+                           INALL* inall, RAWEQ_RESULTS* r);
+
+// Smooths one direction: ns score categories of the form being smoothed,
+// ns1 of the other form; inverse_wanted != 0 also fills cub_d->inverse.
+void cubspl_direction(char design, INALL* inall_d, const RAWEQ_RESULTS* r_d, const double* se_d,
+                      CUBSPL_FIT* cub_d, double prlow, double prhigh, double s, int ns, int ns1,
+                      int inverse_wanted);
+
+// The report: detail 0 the averaged equivalents only, 1 adds the X-to-Y
+// fit, 2 both fits.
+void Print_Smooth_CubSpl(std::FILE* fp, const char* title, const INALL* inall_xy,
+                         const INALL* inall_yx, const INALL* inall, const RAWEQ_RESULTS* r,
+                         int detail);
+// The table of one fit, letter 'X' or 'Y'.
+void print_cubspl_direction(std::FILE* fp, const INALL* inall_d, char letter);
 
 }  // namespace scorelink
