@@ -1,9 +1,11 @@
 // Parametric resamples of fitted distributions and the bootstrap driver.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "smooth/support.hpp"
 #include "scorelink/boot.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/scale.hpp"
@@ -25,34 +27,12 @@ void draw_counts(const double* cum, int k, int n, int* seed, std::vector<double>
     }
 }
 
-// Cumulative proportions of counts over n persons and the percentile ranks
-// of the locations 0..k-1.
-void cumulate_counts(const std::vector<double>& counts, int n, std::vector<double>& crfd,
-                     std::vector<double>& prd)
+// The cumulative proportions crfd and percentile ranks prd of the counts of
+// n persons over the locations 0 .. k - 1 (counts become proportions).
+void rank_counts(std::vector<double>& counts, int n, double* crfd, double* prd)
 {
     const int k = static_cast<int>(counts.size());
-    crfd.resize(counts.size());
-    prd.resize(counts.size());
-    double c = 0.0;
-    for (int i = 0; i < k; i++) {
-        c += counts[i] / n;
-        crfd[i] = c;
-    }
-    for (int i = 0; i < k; i++) prd[i] = pr_of_score(0, k - 1, 1, crfd.data(), i);
-}
-
-// Margins of a table of counts: frequencies, relative and cumulative
-// relative frequencies and percentile ranks on the location scale.
-void margin_of(const std::vector<double>& fd, int n, std::vector<double>& density,
-               std::vector<double>& crfd, std::vector<double>& prd)
-{
-    const int k = static_cast<int>(fd.size());
-    density.resize(fd.size());
-    for (int i = 0; i < k; i++) density[i] = fd[i] / n;
-    crfd.resize(fd.size());
-    prd.resize(fd.size());
-    cumulate_rfd(0, k - 1, 1, density.data(), crfd.data());
-    for (int i = 0; i < k; i++) prd[i] = pr_of_score(0, k - 1, 1, crfd.data(), i);
+    detail::frequencies_to_ranks(0, k - 1, 1, k, counts.data(), n, counts.data(), crfd, prd);
 }
 
 // The records of one replication, sized on replication 1 and reused.
@@ -66,53 +46,80 @@ struct Replication {
     SSEQ_RESULTS s;
 };
 
-// One replication's resampling and equating, by design and smoothing.
-void replicate(INALL* inall, int rep, int* seed, Replication& b)
+// One replication of each equating the bootstrap knows: resampling of the
+// data (or the fits) the settings name, then the same wrapper as on the
+// actual data, with this replication's number, into the replication's
+// results.
+void replicate_rg(INALL* inall, int rep, int* seed, Replication& b)
 {
-    const char design = inall->design, smooth = inall->smooth, method = inall->method;
-    if (design == 'R' && smooth == 'N') {
-        Boot_USTATS(inall->x, seed, rep, &b.x);
-        Boot_USTATS(inall->y, seed, rep, &b.y);
-        Wrapper_RGEquate('R', method, 'N', &b.x, &b.y, rep, inall, &b.r);
-    } else if (design == 'S' && smooth == 'N') {
-        Boot_BSTATS(inall->xy, seed, rep, &b.xy);
-        Wrapper_SGEquate('S', method, 'N', &b.xy, rep, inall, &b.r);
-    } else if (design == 'C' && smooth == 'N') {
-        Boot_BSTATS(inall->xv, seed, rep, &b.xv);
-        Boot_BSTATS(inall->yv, seed, rep, &b.yv);
-        Wrapper_CGEquate('C', method, 'N', inall->w1, inall->anchor, inall->rv1, inall->rv2,
-                         &b.xv, &b.yv, rep, inall, &b.r);
-    } else if (design == 'R' && smooth == 'B') {
-        boot_bb_fit(inall->bbx, seed, rep, &b.bbx);
-        boot_bb_fit(inall->bby, seed, rep, &b.bby);
-        Wrapper_RGBetaBin('R', 'E', 'B', inall->x, inall->y, &b.bbx, &b.bby, rep, inall, &b.r);
-    } else if (design == 'R' && smooth == 'L') {
-        boot_ull_fit(inall->ullx, seed, rep, &b.ullx);
-        boot_ull_fit(inall->ully, seed, rep, &b.ully);
-        Wrapper_RGLogLin('R', 'E', 'L', inall->x, inall->y, &b.ullx, &b.ully, rep, inall, &b.r);
-    } else if (design == 'S' && smooth == 'L') {
-        boot_bll_fit(inall->bllxy, seed, rep, &b.bllxy);
-        Wrapper_SGLogLin('S', 'E', 'L', inall->xy, &b.bllxy, rep, inall, &b.r);
-    } else if (design == 'C' && smooth == 'L') {
-        boot_bll_fit(inall->bllxv, seed, rep, &b.bllxv);
-        boot_bll_fit(inall->bllyv, seed, rep, &b.bllyv);
-        Wrapper_CGLogLin('C', method, 'L', inall->w1, inall->anchor, inall->rv1, inall->rv2,
-                         inall->xv, inall->yv, &b.bllxv, &b.bllyv, rep, inall, &b.r);
-    }
+    Boot_USTATS(inall->x, seed, rep, &b.x);
+    Boot_USTATS(inall->y, seed, rep, &b.y);
+    Wrapper_RGEquate('R', inall->method, 'N', &b.x, &b.y, rep, inall, &b.r);
 }
 
-bool resampled(char design, char smooth)
+void replicate_sg(INALL* inall, int rep, int* seed, Replication& b)
 {
-    switch (smooth) {
-    case 'N':
-        return design == 'R' || design == 'S' || design == 'C';
-    case 'B':
-        return design == 'R';
-    case 'L':
-        return design == 'R' || design == 'S' || design == 'C';
-    default:
-        return false;
-    }
+    Boot_BSTATS(inall->xy, seed, rep, &b.xy);
+    Wrapper_SGEquate('S', inall->method, 'N', &b.xy, rep, inall, &b.r);
+}
+
+void replicate_cg(INALL* inall, int rep, int* seed, Replication& b)
+{
+    Boot_BSTATS(inall->xv, seed, rep, &b.xv);
+    Boot_BSTATS(inall->yv, seed, rep, &b.yv);
+    Wrapper_CGEquate('C', inall->method, 'N', inall->w1, inall->anchor, inall->rv1, inall->rv2,
+                     &b.xv, &b.yv, rep, inall, &b.r);
+}
+
+void replicate_rg_betabin(INALL* inall, int rep, int* seed, Replication& b)
+{
+    boot_bb_fit(inall->bbx, seed, rep, &b.bbx);
+    boot_bb_fit(inall->bby, seed, rep, &b.bby);
+    Wrapper_RGBetaBin('R', 'E', 'B', inall->x, inall->y, &b.bbx, &b.bby, rep, inall, &b.r);
+}
+
+void replicate_rg_loglin(INALL* inall, int rep, int* seed, Replication& b)
+{
+    boot_ull_fit(inall->ullx, seed, rep, &b.ullx);
+    boot_ull_fit(inall->ully, seed, rep, &b.ully);
+    Wrapper_RGLogLin('R', 'E', 'L', inall->x, inall->y, &b.ullx, &b.ully, rep, inall, &b.r);
+}
+
+void replicate_sg_loglin(INALL* inall, int rep, int* seed, Replication& b)
+{
+    boot_bll_fit(inall->bllxy, seed, rep, &b.bllxy);
+    Wrapper_SGLogLin('S', 'E', 'L', inall->xy, &b.bllxy, rep, inall, &b.r);
+}
+
+void replicate_cg_loglin(INALL* inall, int rep, int* seed, Replication& b)
+{
+    boot_bll_fit(inall->bllxv, seed, rep, &b.bllxv);
+    boot_bll_fit(inall->bllyv, seed, rep, &b.bllyv);
+    Wrapper_CGLogLin('C', inall->method, 'L', inall->w1, inall->anchor, inall->rv1, inall->rv2,
+                     inall->xv, inall->yv, &b.bllxv, &b.bllyv, rep, inall, &b.r);
+}
+
+// The designs and smoothings the bootstrap resamples: a bootstrappable
+// equating adds a row. Within a replication the draws follow the order of
+// the resampling steps of its function.
+struct Bootstrappable {
+    char design;
+    char smooth;
+    void (*replicate)(INALL* inall, int rep, int* seed, Replication& b);
+};
+
+const Bootstrappable kBootstrappable[] = {
+    {'R', 'N', replicate_rg},         {'S', 'N', replicate_sg},
+    {'C', 'N', replicate_cg},         {'R', 'B', replicate_rg_betabin},
+    {'R', 'L', replicate_rg_loglin},  {'S', 'L', replicate_sg_loglin},
+    {'C', 'L', replicate_cg_loglin},
+};
+
+const Bootstrappable* find_bootstrappable(char design, char smooth)
+{
+    for (const Bootstrappable& b : kBootstrappable)
+        if (b.design == design && b.smooth == smooth) return &b;
+    return nullptr;
 }
 
 void add_replication(const Matrix<double>& values, int nmeth, int ncat, Matrix<double>& sum,
@@ -146,37 +153,76 @@ void finish(const INALL* inall, int ncat, Matrix<double>& mean, Matrix<double>& 
 
 }  // namespace
 
+namespace {
+
+// A copy of a univariate fit of k categories by the replication rule: true
+// when it is (re)sized now, its cumulative proportions and percentile ranks
+// zeroed; on later replications it must hold them for the same fit (same).
+bool size_fit_copy(const char* who, int rep, bool same, int k, std::vector<double>& crfd,
+                   std::vector<double>& prd)
+{
+    const bool sized = same && static_cast<int>(crfd.size()) == k &&
+                       static_cast<int>(prd.size()) == k;
+    char purpose[48];
+    std::snprintf(purpose, sizeof purpose, "%d score categories", k);
+    if (!detail::size_at_replication(who, "resampled fit", purpose, rep, sized)) return false;
+    crfd.assign(static_cast<std::size_t>(k), 0.0);
+    prd.assign(static_cast<std::size_t>(k), 0.0);
+    return true;
+}
+
+// n persons drawn from the cumulative proportions cum of k categories into
+// the copy's cumulative proportions and percentile ranks.
+void resample_fit(const double* cum, int k, int n, int* seed, std::vector<double>& crfd,
+                  std::vector<double>& prd)
+{
+    std::vector<double> counts;
+    draw_counts(cum, k, n, seed, counts);
+    rank_counts(counts, n, crfd.data(), prd.data());
+}
+
+}  // namespace
+
 void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb)
 {
-    if (rep <= 1 || fb->crfd.size() != fit->crfd.size()) {
+    const int k = fit->nitems + 1;
+    if (size_fit_copy("boot_bb_fit", rep, fb->nitems == fit->nitems, k, fb->crfd, fb->prd)) {
         fb->nitems = fit->nitems;
         fb->n = fit->n;
         fb->nparm = fit->nparm;
         fb->lordk = fit->lordk;
     }
-    std::vector<double> counts;
-    draw_counts(fit->crfd.data(), fit->nitems + 1, fit->n, seed, counts);
-    cumulate_counts(counts, fit->n, fb->crfd, fb->prd);
+    resample_fit(fit->crfd.data(), k, fit->n, seed, fb->crfd, fb->prd);
 }
 
 void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb)
 {
-    if (rep <= 1 || fb->crfd.size() != fit->crfd.size()) {
+    if (size_fit_copy("boot_ull_fit", rep, fb->ns == fit->ns, fit->ns, fb->crfd, fb->prd)) {
         fb->n = fit->n;
         fb->ns = fit->ns;
         fb->min = fit->min;
         fb->inc = fit->inc;
         fb->c = fit->c;
     }
-    std::vector<double> counts;
-    draw_counts(fit->crfd.data(), fit->ns, fit->n, seed, counts);
-    cumulate_counts(counts, fit->n, fb->crfd, fb->prd);
+    resample_fit(fit->crfd.data(), fit->ns, fit->n, seed, fb->crfd, fb->prd);
 }
 
 void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb)
 {
     const int nsx = fit->nsx, nsv = fit->nsv, n = fit->n;
-    if (rep <= 1 || fb->bfd.rows() != nsx || fb->bfd.cols() != nsv) {
+    const auto margin_sized = [](const std::vector<double>& v, int k) {
+        return static_cast<int>(v.size()) == k;
+    };
+    const bool sized = fb->nsx == nsx && fb->nsv == nsv && fb->bfd.rows() == nsx &&
+                       fb->bfd.cols() == nsv && fb->bdensity.rows() == nsx &&
+                       fb->bdensity.cols() == nsv && margin_sized(fb->fd_x, nsx) &&
+                       margin_sized(fb->density_x, nsx) && margin_sized(fb->crfd_x, nsx) &&
+                       margin_sized(fb->prd_x, nsx) && margin_sized(fb->fd_v, nsv) &&
+                       margin_sized(fb->density_v, nsv) && margin_sized(fb->crfd_v, nsv) &&
+                       margin_sized(fb->prd_v, nsv);
+    char purpose[48];
+    std::snprintf(purpose, sizeof purpose, "%d x %d cells", nsx, nsv);
+    if (detail::size_at_replication("boot_bll_fit", "resampled fit", purpose, rep, sized)) {
         fb->anchor = fit->anchor;
         fb->n = n;
         fb->nsx = nsx;
@@ -188,31 +234,26 @@ void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb)
         fb->ns = fit->ns;
         fb->bfd.assign(nsx, nsv, 0.0);
         fb->bdensity.assign(nsx, nsv, 0.0);
-        fb->fd_x.assign(nsx, 0.0);
-        fb->fd_v.assign(nsv, 0.0);
+        for (std::vector<double>* v : {&fb->fd_x, &fb->density_x, &fb->crfd_x, &fb->prd_x})
+            v->assign(static_cast<std::size_t>(nsx), 0.0);
+        for (std::vector<double>* v : {&fb->fd_v, &fb->density_v, &fb->crfd_v, &fb->prd_v})
+            v->assign(static_cast<std::size_t>(nsv), 0.0);
     }
     std::vector<double> counts;
     draw_counts(fit->cum_bdensity.data(), nsx * nsv, n, seed, counts);
-    std::fill(fb->fd_x.begin(), fb->fd_x.end(), 0.0);
-    std::fill(fb->fd_v.begin(), fb->fd_v.end(), 0.0);
     for (int i = 0; i < nsx; i++)
-        for (int j = 0; j < nsv; j++) {
-            const double c = counts[static_cast<std::size_t>(i) * nsv + j];
-            fb->bfd[i][j] = c;
-            fb->bdensity[i][j] = c / n;
-            fb->fd_x[i] += c;
-            fb->fd_v[j] += c;
-        }
-    margin_of(fb->fd_x, n, fb->density_x, fb->crfd_x, fb->prd_x);
-    margin_of(fb->fd_v, n, fb->density_v, fb->crfd_v, fb->prd_v);
+        for (int j = 0; j < nsv; j++) fb->bfd[i][j] = counts[static_cast<std::size_t>(i) * nsv + j];
+    detail::complete_bll_margins(fb);
 }
 
 void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss)
 {
-    if (!resampled(inall->design, inall->smooth))
+    const Bootstrappable* equating = find_bootstrappable(inall->design, inall->smooth);
+    if (!equating)
         detail::fatal_format(
             "\nWrapper_BootLoop: no bootstrap is available for design '%c' with smoothing '%c'",
             inall->design, inall->smooth);
+    detail::require_equating_settings("Wrapper_BootLoop", inall, true);
 
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);
@@ -233,7 +274,7 @@ void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOO
     Replication b;
     for (int rep = 1; rep <= nboot; rep++) {
         inall->bootrep = rep;
-        replicate(inall, rep, seed, b);
+        equating->replicate(inall, rep, seed, b);
         add_replication(b.r.eraw, nmeth, ncat, braw->mean, braw->bse);
         if (bss) {
             Wrapper_ESS(inall, &b.r, inall->minp, inall->maxp, inall->incp,

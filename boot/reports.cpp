@@ -1,4 +1,5 @@
 // Reports of bootstrap standard errors.
+#include "core/support.hpp"
 #include "scorelink/boot.hpp"
 
 namespace scorelink {
@@ -76,7 +77,7 @@ void print_se_block(std::FILE* fp, const INALL* inall, const SeBlock& b, int sho
 void Print_BootRawSE(std::FILE* fp, const char* title, const INALL* inall,
                      const RAWEQ_RESULTS* r, const BOOT_RAW_SE* braw, int show_bias)
 {
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Bootstrap standard errors for raw scores\n\n");
     std::fprintf(fp, "Number of bootstrap replications = %d\n\n", inall->nboot);
     const SeBlock block{&r->eraw, "  %12.5f", &braw->bse, &braw->ave_bse, &braw->mean, "eraw",
@@ -95,7 +96,7 @@ void Print_BootSSSE(std::FILE* fp, const char* title, const INALL* inall,
     const char* kinds[2] = {"unrounded", "rounded"};
     const int nblocks = inall->ss_digit > 0 ? 2 : 1;
     for (int b = 0; b < nblocks; b++) {
-        std::fprintf(fp, "\n\n%s\n\n", title);
+        detail::print_title(fp, title);
         std::fprintf(fp, "Bootstrap standard errors for %s scale scores\n\n", kinds[b]);
         std::fprintf(fp, "Number of bootstrap replications = %d\n\n", inall->nboot);
         std::fprintf(fp, "Name of file containing conversion table for Y: %s\n\n",

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "core/support.hpp"
 #include "scorelink/boot.hpp"
 
 namespace scorelink {
@@ -78,15 +80,13 @@ void sort_draws(float* v, int lo, int hi)
 void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb)
 {
     const int n = s->n;
-    if (rep <= 1 || static_cast<int>(sb->fd.size()) != s->ncat) {
-        sb->filename = "NONE";
-        sb->varid = s->varid;
+    const bool sized = sb->ncat == s->ncat && static_cast<int>(sb->fd.size()) == s->ncat &&
+                       sb->min == s->min && sb->max == s->max && sb->inc == s->inc;
+    char purpose[48];
+    std::snprintf(purpose, sizeof purpose, "%d score categories", s->ncat);
+    if (detail::size_at_replication("Boot_USTATS", "resampled record", purpose, rep, sized)) {
+        detail::setup_ustats(sb, "NONE", {s->varid, s->min, s->max, s->inc, s->ncat});
         sb->n = n;
-        sb->min = s->min;
-        sb->max = s->max;
-        sb->inc = s->inc;
-        sb->ncat = s->ncat;
-        detail::size_margin(sb->ncat, sb->fd, sb->dfd, sb->cumfd, sb->rfd, sb->crfd, sb->prd);
     }
 
     std::vector<float> d;
@@ -106,34 +106,24 @@ void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb)
     }
 
     detail::occupied_range(sb->fd, s->min, s->inc, &sb->data_min, &sb->data_max);
-    const int total = detail::complete_margin(s->min, s->max, s->inc, sb->fd, n, sb->dfd,
-                                              sb->cumfd, sb->rfd, sb->crfd, sb->prd, sb->mts);
-    if (total != n) fatal_exit("\nError somewhere in Boot_USTATS()");
+    detail::complete_ustats(sb, n, "\nError somewhere in Boot_USTATS()");
 }
 
 void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb)
 {
     const int n = b->n;
-    if (rep <= 1 || bb->bfd.rows() != b->ncat1 || bb->bfd.cols() != b->ncat2) {
-        bb->filename = "NONE";
+    const bool sized = bb->ncat1 == b->ncat1 && bb->ncat2 == b->ncat2 &&
+                       bb->bfd.rows() == b->ncat1 && bb->bfd.cols() == b->ncat2 &&
+                       static_cast<int>(bb->fd1.size()) == b->ncat1 &&
+                       static_cast<int>(bb->fd2.size()) == b->ncat2 && bb->min1 == b->min1 &&
+                       bb->max1 == b->max1 && bb->inc1 == b->inc1 && bb->min2 == b->min2 &&
+                       bb->max2 == b->max2 && bb->inc2 == b->inc2;
+    char purpose[48];
+    std::snprintf(purpose, sizeof purpose, "%d x %d score categories", b->ncat1, b->ncat2);
+    if (detail::size_at_replication("Boot_BSTATS", "resampled record", purpose, rep, sized)) {
+        detail::setup_bstats(bb, "NONE", {b->varid1, b->min1, b->max1, b->inc1, b->ncat1},
+                             {b->varid2, b->min2, b->max2, b->inc2, b->ncat2});
         bb->n = n;
-        bb->varid1 = b->varid1;
-        bb->min1 = b->min1;
-        bb->max1 = b->max1;
-        bb->inc1 = b->inc1;
-        bb->ncat1 = b->ncat1;
-        bb->varid2 = b->varid2;
-        bb->min2 = b->min2;
-        bb->max2 = b->max2;
-        bb->inc2 = b->inc2;
-        bb->ncat2 = b->ncat2;
-        detail::size_margin(bb->ncat1, bb->fd1, bb->dfd1, bb->cumfd1, bb->rfd1, bb->crfd1,
-                            bb->prd1);
-        detail::size_margin(bb->ncat2, bb->fd2, bb->dfd2, bb->cumfd2, bb->rfd2, bb->crfd2,
-                            bb->prd2);
-        bb->bfd.assign(bb->ncat1, bb->ncat2, 0);
-        bb->dbfd.assign(bb->ncat1, bb->ncat2, 0.0);
-        bb->bp12.assign(bb->ncat1, bb->ncat2, 0.0);
     }
 
     std::vector<float> d;
@@ -158,20 +148,7 @@ void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb)
 
     detail::occupied_range(bb->fd1, b->min1, b->inc1, &bb->data_min1, &bb->data_max1);
     detail::occupied_range(bb->fd2, b->min2, b->inc2, &bb->data_min2, &bb->data_max2);
-
-    if (detail::complete_margin(b->min1, b->max1, b->inc1, bb->fd1, n, bb->dfd1, bb->cumfd1,
-                                bb->rfd1, bb->crfd1, bb->prd1, bb->mts1) != n)
-        fatal_exit("\nError somewhere in Boot_BSTATS()");
-    if (detail::complete_margin(b->min2, b->max2, b->inc2, bb->fd2, n, bb->dfd2, bb->cumfd2,
-                                bb->rfd2, bb->crfd2, bb->prd2, bb->mts2) != n)
-        fatal_exit("\nError somewhere in Boot_BSTATS()");
-    bb->cov12 = cross / n - bb->mts1[0] * bb->mts2[0];
-    bb->corr12 = bb->cov12 / (bb->mts1[1] * bb->mts2[1]);
-    for (int i = 0; i < bb->ncat1; i++)
-        for (int j = 0; j < bb->ncat2; j++) {
-            bb->bp12[i][j] = static_cast<double>(bb->bfd[i][j]) / n;
-            bb->dbfd[i][j] = bb->bfd[i][j];
-        }
+    detail::complete_bstats(bb, n, cross, "\nError somewhere in Boot_BSTATS()");
 }
 
 }  // namespace scorelink

@@ -1,8 +1,9 @@
-// The two program endings of the foundations and the formatted-message helper.
+// The two program endings of the foundations and their formatted forms.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {
@@ -24,16 +25,34 @@ void alloc_error(const char* message)
     std::exit(1);
 }
 
+namespace {
+
+// A message formatted as by printf, cut at 1023 characters.
+struct Message {
+    char text[1024];
+    Message(const char* fmt, va_list ap) { std::vsnprintf(text, sizeof text, fmt, ap); }
+};
+
+}  // namespace
+
+void fatal_exitf(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const Message m(fmt, ap);
+    va_end(ap);
+    fatal_exit(m.text);
+}
+
 namespace detail {
 
 void fatal_format(const char* fmt, ...)
 {
-    char buf[1024];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    const Message m(fmt, ap);
     va_end(ap);
-    fatal_exit(buf);
+    fatal_exit(m.text);
 }
 
 void print_chars(std::FILE* fp, char c, int count)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/line_fields.hpp"
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {
@@ -28,13 +28,7 @@ void ReadRawGet_USTATS(const char* fname, int scorecol, double min, double max, 
                        char varid, USTATS* s)
 {
     std::FILE* f = open_or_die(fname, "r");
-    s->filename = fname;
-    s->varid = varid;
-    s->min = min;
-    s->max = max;
-    s->inc = inc;
-    s->ncat = nscores(max, min, inc);
-    detail::size_margin(s->ncat, s->fd, s->dfd, s->cumfd, s->rfd, s->crfd, s->prd);
+    detail::setup_ustats(s, fname, {varid, min, max, inc, nscores(max, min, inc)});
 
     double dmin = 10000.0, dmax = -10000.0;
     int k = 0;
@@ -51,21 +45,13 @@ void ReadRawGet_USTATS(const char* fname, int scorecol, double min, double max, 
 
     s->data_min = dmin;
     s->data_max = dmax;
-    s->n = detail::complete_margin(min, max, inc, s->fd, k, s->dfd, s->cumfd, s->rfd, s->crfd,
-                                   s->prd, s->mts);
-    if (s->n != k) fatal_exit("\nError somewhere in ReadRawGet_USTATS()");
+    detail::complete_ustats(s, k, "\nError somewhere in ReadRawGet_USTATS()");
 }
 
 void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, double max,
                       double inc, char varid, USTATS* s)
 {
-    s->filename = fname;
-    s->varid = varid;
-    s->min = min;
-    s->max = max;
-    s->inc = inc;
-    s->ncat = nscores(max, min, inc);
-    detail::size_margin(s->ncat, s->fd, s->dfd, s->cumfd, s->rfd, s->crfd, s->prd);
+    detail::setup_ustats(s, fname, {varid, min, max, inc, nscores(max, min, inc)});
     std::FILE* f = open_or_die(fname, "r");
 
     long total = 0;
@@ -90,9 +76,7 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
     std::fclose(f);
 
     detail::occupied_range(s->fd, min, inc, &s->data_min, &s->data_max);
-    s->n = detail::complete_margin(min, max, inc, s->fd, static_cast<double>(total), s->dfd,
-                                   s->cumfd, s->rfd, s->crfd, s->prd, s->mts);
-    if (s->n != total) fatal_exit("\nError somewhere in ReadFdGet_USTATS()");
+    detail::complete_ustats(s, total, "\nError somewhere in ReadFdGet_USTATS()");
 }
 
 void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, double rmax,
@@ -100,22 +84,8 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
                        char colid, BSTATS* b)
 {
     std::FILE* f = open_or_die(fname, "r");
-    b->filename = fname;
-    b->varid1 = rowid;
-    b->varid2 = colid;
-    b->min1 = rmin;
-    b->max1 = rmax;
-    b->inc1 = rinc;
-    b->min2 = cmin;
-    b->max2 = cmax;
-    b->inc2 = cinc;
-    b->ncat1 = nscores(rmax, rmin, rinc);
-    b->ncat2 = nscores(cmax, cmin, cinc);
-    detail::size_margin(b->ncat1, b->fd1, b->dfd1, b->cumfd1, b->rfd1, b->crfd1, b->prd1);
-    detail::size_margin(b->ncat2, b->fd2, b->dfd2, b->cumfd2, b->rfd2, b->crfd2, b->prd2);
-    b->bfd.assign(b->ncat1, b->ncat2, 0);
-    b->dbfd.assign(b->ncat1, b->ncat2, 0.0);
-    b->bp12.assign(b->ncat1, b->ncat2, 0.0);
+    detail::setup_bstats(b, fname, {rowid, rmin, rmax, rinc, nscores(rmax, rmin, rinc)},
+                         {colid, cmin, cmax, cinc, nscores(cmax, cmin, cinc)});
 
     double dmin1 = 10000.0, dmax1 = -10000.0, dmin2 = 10000.0, dmax2 = -10000.0;
     double cross = 0.0;
@@ -149,20 +119,7 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
     b->data_max1 = dmax1;
     b->data_min2 = dmin2;
     b->data_max2 = dmax2;
-    b->n = detail::complete_margin(rmin, rmax, rinc, b->fd1, k, b->dfd1, b->cumfd1, b->rfd1,
-                                   b->crfd1, b->prd1, b->mts1);
-    if (b->n != k) fatal_exit("\nError somewhere in ReadRawGet_BSTATS()");
-    b->n = detail::complete_margin(cmin, cmax, cinc, b->fd2, k, b->dfd2, b->cumfd2, b->rfd2,
-                                   b->crfd2, b->prd2, b->mts2);
-    if (b->n != k) fatal_exit("\nError somewhere in ReadRawGet_BSTATS()");
-
-    b->cov12 = cross / b->n - b->mts1[0] * b->mts2[0];
-    b->corr12 = b->cov12 / (b->mts1[1] * b->mts2[1]);
-    for (int i = 0; i < b->ncat1; i++)
-        for (int j = 0; j < b->ncat2; j++) {
-            b->bp12[i][j] = static_cast<double>(b->bfd[i][j]) / b->n;
-            b->dbfd[i][j] = b->bfd[i][j];
-        }
+    detail::complete_bstats(b, k, cross, "\nError somewhere in ReadRawGet_BSTATS()");
 }
 
 void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* fields,
@@ -279,6 +236,7 @@ int scan_column_moments(const char* fname, int col, double* mts, double* out_min
     mts[0] = mean;
     mts[1] = sd;
     mts[2] = m3 / (m2 * sd);
+    // m2*sd*sd, not freq_moments' sd*sd*m2: the roundings differ, and each keeps its results.
     mts[3] = m4 / (m2 * sd * sd);
     return count;
 }

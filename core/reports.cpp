@@ -1,6 +1,7 @@
 // Descriptive-statistics reports and small print helpers.
 #include <cstdio>
 
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {
@@ -46,15 +47,21 @@ void biv_column_heads(std::FILE* fp, const BSTATS* b, const char* last_head)
     std::fprintf(fp, " |%s\n", last_head);
 }
 
-template <class M>
-void matrix_list(std::FILE* fp, const char* title, const M& m, int nrows, int ncols,
-                 const char* head1, const char* head2)
+// The heading of a vector or matrix list.
+void list_heading(std::FILE* fp, const char* title, const char* head1, const char* head2)
 {
     std::fprintf(fp, "\n\n%s", title);
     std::fprintf(fp, "\n\n");
     std::fprintf(fp, "%s  ", head1);
     std::fprintf(fp, "%s", head2);
     std::fprintf(fp, "\n");
+}
+
+template <class M>
+void matrix_list(std::FILE* fp, const char* title, const M& m, int nrows, int ncols,
+                 const char* head1, const char* head2)
+{
+    list_heading(fp, title, head1, head2);
     for (int i = 0; i < nrows; i++) {
         std::fprintf(fp, "\n%18d  ", i);
         for (int j = 0; j < ncols; j++) std::fprintf(fp, "%18.5f", m[i][j]);
@@ -75,9 +82,29 @@ void matrix_show(const M& m, int nrows, int ncols, int first)
 
 }  // namespace
 
-void Print_UnivStats(std::FILE* fp, const char* title, const USTATS* s)
+namespace detail {
+
+void print_title(std::FILE* fp, const char* title)
 {
     std::fprintf(fp, "\n\n%s\n\n", title);
+}
+
+void print_replication(std::FILE* fp, int bootrep)
+{
+    if (bootrep > 0) std::fprintf(fp, "Bootstrap relication %d\n\n", bootrep);
+}
+
+void print_title_and_replication(std::FILE* fp, const char* title, int bootrep)
+{
+    print_title(fp, title);
+    print_replication(fp, bootrep);
+}
+
+}  // namespace detail
+
+void Print_UnivStats(std::FILE* fp, const char* title, const USTATS* s)
+{
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", s->filename.c_str());
     std::fprintf(fp, "Variable identifier: %c\n\n", s->varid);
     std::fprintf(fp, "Number of persons = %6d\n\n", s->n);
@@ -93,7 +120,7 @@ void Print_UnivStats(std::FILE* fp, const char* title, const USTATS* s)
 
 void Print_BivStats(std::FILE* fp, const char* title, const BSTATS* b, int show_tables)
 {
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s   \n\n", b->filename.c_str());
     std::fprintf(fp, "Number of Persons = %6d", b->n);
 
@@ -158,11 +185,7 @@ void Print_BivStats(std::FILE* fp, const char* title, const BSTATS* b, int show_
 void print_vector_list(std::FILE* fp, const char* title, const double* v, int n,
                        const char* head1, const char* head2)
 {
-    std::fprintf(fp, "\n\n%s", title);
-    std::fprintf(fp, "\n\n");
-    std::fprintf(fp, "%s  ", head1);
-    std::fprintf(fp, "%s", head2);
-    std::fprintf(fp, "\n");
+    list_heading(fp, title, head1, head2);
     for (int i = 0; i < n; i++) std::fprintf(fp, "\n%12d  %12.5f", i, v[i]);
     std::fprintf(fp, "\n\n");
     print_chars(fp, '-', 26);

@@ -1,7 +1,7 @@
 // Score scale arithmetic, frequency utilities and moments.
 #include <cmath>
 
-#include "scorelink/core.hpp"
+#include "core/support.hpp"
 
 namespace scorelink {
 
@@ -43,107 +43,100 @@ double pr_of_score(double min, double max, double inc, const double* crfd, doubl
     return 100.0 * (crfd[i - 1] + (x - (si - h)) / inc * (crfd[i] - crfd[i - 1]));
 }
 
-int freq_moments(double min, double max, double inc, const double* scores, const int* fd,
-                 double* mts)
+namespace {
+
+// Mean, s.d., skewness and kurtosis of the scores of the scale (scores null:
+// index_score of each location) weighted by w. Frequencies (relative false)
+// divide every sum by their total, which is returned; relative frequencies
+// are used as they are.
+template <class W>
+W weighted_moments(double min, double max, double inc, const double* scores, const W* w,
+                   bool relative, double* mts)
 {
     const int ncat = nscores(max, min, inc);
     auto score = [&](int i) { return scores ? scores[i] : index_score(i, min, inc); };
-    int total = 0;
+    W total = 0;
     double sum = 0.0;
     for (int i = 0; i < ncat; i++) {
-        total += fd[i];
-        sum += fd[i] * score(i);
+        total += w[i];
+        sum += w[i] * score(i);
     }
     const double n = total;
-    const double mean = sum / n;
+    const double mean = relative ? sum : sum / n;
     double m2 = 0.0, m3 = 0.0, m4 = 0.0;
     for (int i = 0; i < ncat; i++) {
         const double d = score(i) - mean;
         const double d2 = d * d;
-        m2 += fd[i] * d2;
-        m3 += fd[i] * d2 * d;
-        m4 += fd[i] * d2 * d2;
+        m2 += w[i] * d2;
+        m3 += w[i] * d2 * d;
+        m4 += w[i] * d2 * d2;
     }
-    m2 /= n;
-    m3 /= n;
-    m4 /= n;
+    if (!relative) {
+        m2 /= n;
+        m3 /= n;
+        m4 /= n;
+    }
     const double sd = std::sqrt(m2);
     mts[0] = mean;
     mts[1] = sd;
     mts[2] = m3 / (sd * m2);
-    mts[3] = m4 / (sd * sd * m2);
+    // Two kurtosis denominators on purpose: sd*sd*m2 and m2*m2 round differently; each is kept.
+    mts[3] = relative ? m4 / (m2 * m2) : m4 / (sd * sd * m2);
     return total;
+}
+
+}  // namespace
+
+int freq_moments(double min, double max, double inc, const double* scores, const int* fd,
+                 double* mts)
+{
+    return weighted_moments(min, max, inc, scores, fd, false, mts);
 }
 
 void relfreq_moments(double min, double max, double inc, const double* scores,
                      const double* rf, double* mts)
 {
-    const int ncat = nscores(max, min, inc);
-    auto score = [&](int i) { return scores ? scores[i] : index_score(i, min, inc); };
-    double mean = 0.0;
-    for (int i = 0; i < ncat; i++) mean += rf[i] * score(i);
-    double m2 = 0.0, m3 = 0.0, m4 = 0.0;
-    for (int i = 0; i < ncat; i++) {
-        const double d = score(i) - mean;
-        const double d2 = d * d;
-        m2 += rf[i] * d2;
-        m3 += rf[i] * d2 * d;
-        m4 += rf[i] * d2 * d2;
-    }
-    const double sd = std::sqrt(m2);
-    mts[0] = mean;
-    mts[1] = sd;
-    mts[2] = m3 / (sd * m2);
-    mts[3] = m4 / (m2 * m2);
+    weighted_moments(min, max, inc, scores, rf, true, mts);
 }
 
 namespace detail {
 
-void size_margin(int ncat, std::vector<int>& fd, std::vector<double>& dfd,
-                 std::vector<int>& cumfd, std::vector<double>& rfd, std::vector<double>& crfd,
-                 std::vector<double>& prd)
+void percentile_ranks(double min, double max, double inc, int ncat, const double* crfd,
+                      double* prd)
 {
-    const std::size_t n = ncat > 0 ? static_cast<std::size_t>(ncat) : 0;
-    fd.assign(n, 0);
-    dfd.assign(n, 0.0);
-    cumfd.assign(n, 0);
-    rfd.assign(n, 0.0);
-    crfd.assign(n, 0.0);
-    prd.assign(n, 0.0);
+    for (int i = 0; i < ncat; i++)
+        prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc));
 }
 
-int complete_margin(double min, double max, double inc, const std::vector<int>& fd,
-                    double total, std::vector<double>& dfd, std::vector<int>& cumfd,
-                    std::vector<double>& rfd, std::vector<double>& crfd,
-                    std::vector<double>& prd, double* mts)
+void relative_to_ranks(double min, double max, double inc, int ncat, const double* rfd,
+                       double* crfd, double* prd)
 {
-    const int ncat = static_cast<int>(fd.size());
-    for (int i = 0; i < ncat; i++) {
-        cumfd[i] = (i == 0 ? 0 : cumfd[i - 1]) + fd[i];
-        rfd[i] = fd[i] / total;
-        dfd[i] = fd[i];
-    }
-    cumulate_rfd(min, max, inc, rfd.data(), crfd.data());
-    for (int i = 0; i < ncat; i++)
-        prd[i] = pr_of_score(min, max, inc, crfd.data(), index_score(i, min, inc));
-    return freq_moments(min, max, inc, nullptr, fd.data(), mts);
+    cumulate_rfd(min, max, inc, rfd, crfd);
+    percentile_ranks(min, max, inc, ncat, crfd, prd);
 }
 
-void occupied_range(const std::vector<int>& fd, double min, double inc, double* lo, double* hi)
+namespace {
+
+template <class F>
+void ranks_of(double min, double max, double inc, int ncat, const F* f, double total, double* rfd,
+              double* crfd, double* prd)
 {
-    const int ncat = static_cast<int>(fd.size());
-    *lo = 10000.0;
-    *hi = -10000.0;
-    for (int i = 0; i < ncat; i++)
-        if (fd[i] != 0) {
-            *lo = index_score(i, min, inc);
-            break;
-        }
-    for (int i = ncat - 1; i >= 0; i--)
-        if (fd[i] != 0) {
-            *hi = index_score(i, min, inc);
-            break;
-        }
+    for (int i = 0; i < ncat; i++) rfd[i] = f[i] / total;
+    relative_to_ranks(min, max, inc, ncat, rfd, crfd, prd);
+}
+
+}  // namespace
+
+void frequencies_to_ranks(double min, double max, double inc, int ncat, const int* f, double total,
+                          double* rfd, double* crfd, double* prd)
+{
+    ranks_of(min, max, inc, ncat, f, total, rfd, crfd, prd);
+}
+
+void frequencies_to_ranks(double min, double max, double inc, int ncat, const double* f,
+                          double total, double* rfd, double* crfd, double* prd)
+{
+    ranks_of(min, max, inc, ncat, f, total, rfd, crfd, prd);
 }
 
 }  // namespace detail

@@ -1,40 +1,29 @@
 // CINEG equating without smoothing: the wrapper and its two reports.
-#include "equate/wrapper_support.hpp"
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {
 
 namespace {
 
-const char* const kLinearLabels[4] = {"    Tucker", "   Lev Obs", "  Lev True", "  ChainedL"};
-const char* const kFE = "        FE";
-const char* const kBHFE = "     BH-FE";
-const char* const kMFE = "       MFE";
-const char* const kBHMFE = "    BH-MFE";
-const char* const kChainedE = "  ChainedE";
-
 // Frequency estimation (rv1 = rv2 = 0) or its modification, written into row
-// `row` of fxs and gys, a[row], b[row], and the equated scores of eraw rows
-// eq_row (equipercentile) and eq_row + 1 (Braun-Holland).
+// `row` of fxs and gys, a[row] and b[row], and the equated scores of eraw
+// rows eq_row (equipercentile) and bh_row (Braun-Holland; none when -1).
 void run_freq_estimation(const INALL* inall, const BSTATS* xv, const BSTATS* yv,
                          const detail::CinegDistributions& d, double rv1, double rv2, int row,
-                         int eq_row, RAWEQ_RESULTS* r)
+                         int eq_row, int bh_row, RAWEQ_RESULTS* r)
 {
+    const bool bh = bh_row >= 0;
     freq_estimation_equate(inall->w1, inall->anchor, xv->ncat2, xv->ncat1, xv->min1, xv->max1,
                            yv->ncat1, yv->min1, yv->max1, yv->inc1, *d.bxv, *d.byv, rv1, rv2,
-                           r->fxs[row], r->gys[row], r->eraw[eq_row], &r->a[row], &r->b[row],
-                           r->eraw[eq_row + 1]);
+                           r->fxs[row], r->gys[row], r->eraw[eq_row], bh ? &r->a[row] : nullptr,
+                           bh ? &r->b[row] : nullptr, bh ? r->eraw[bh_row] : nullptr);
 }
 
 void print_input_files(std::FILE* fp, const INALL* inall)
 {
     std::fprintf(fp, "Input file for xv and pop 1: %s\n", inall->xfile.c_str());
     std::fprintf(fp, "Input file for yv and pop 2: %s\n\n", inall->yfile.c_str());
-}
-
-const char* anchor_text(const INALL* inall)
-{
-    return inall->anchor ? "Internal" : "External";
 }
 
 // One block of the synthetic-density report: row `row` of fxs and gys next
@@ -50,7 +39,7 @@ void print_density_block(std::FILE* fp, const char* title, const INALL* inall,
     const double* fxs = r->fxs[row];
     const double* gys = r->gys[row];
 
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Synthetic Densities and Equated Scores Under\n%s (w1 = %7.5f)\n\n",
                  estimation, inall->w1);
     print_input_files(fp, inall);
@@ -93,57 +82,63 @@ void print_density_block(std::FILE* fp, const char* title, const INALL* inall,
     detail::print_chars(fp, '*', 63);
 }
 
+// The observed-score descriptor of method; other codes end the program.
+const detail::CinegMethod& observed_method(char method)
+{
+    const detail::CinegMethod* m = detail::find_cineg_method(detail::CinegFamily::observed, method);
+    if (!m)
+        detail::fatal_format(
+            "\nMethod code '%c' is not a CINEG method: use M, L, E, F, G, C, H or A", method);
+    return *m;
+}
+
 }  // namespace
 
 void Wrapper_CGEquate(char design, char method, char smooth, double w1, int anchor, double rv1,
                       double rv2, const BSTATS* xv, const BSTATS* yv, int rep, INALL* inall,
                       RAWEQ_RESULTS* r)
 {
-    const char* labels[5];
-    const int nmeth = detail::cineg_method_labels(method, true, labels);
-    if (nmeth == 0)
-        detail::fatal_format(
-            "\nMethod code '%c' is not a CINEG method: use M, L, E, F, G, C, H or A", method);
-
+    const detail::CinegMethod& m = observed_method(method);
+    detail::require_replication_settings("Wrapper_CGEquate", rep, inall, xv->ncat1);
     inall->bootrep = rep;
     if (rep == 0)
-        detail::store_cineg_settings(design, method, smooth, w1, anchor, rv1, rv2, xv, yv, labels,
-                                     nmeth, inall);
-    detail::size_cineg_results("Wrapper_CGEquate", method, rep, nmeth, xv->ncat1, yv->ncat1, r);
+        detail::store_cineg_settings(design, smooth, w1, anchor, rv1, rv2, xv, yv, m, inall);
+    detail::size_equating_results("Wrapper_CGEquate", method, rep, m.nmeth, xv->ncat1, yv->ncat1,
+                                  r);
 
-    if (method == 'M' || method == 'L') {
+    if (m.linear) {
         cineg_linear(xv->mts1[0], xv->mts1[1], xv->mts2[0], xv->mts2[1], xv->cov12, yv->mts1[0],
                      yv->mts1[1], yv->mts2[0], yv->mts2[1], yv->cov12, inall->w1, anchor, method,
-                     xv->min1, xv->max1, xv->inc1, nmeth, r);
-        for (int k = 0; k < nmeth; k++)
+                     xv->min1, xv->max1, xv->inc1, m.nmeth, r);
+        for (int k = 0; k < m.nmeth; k++)
             freq_moments(xv->min1, xv->max1, xv->inc1, r->eraw[k], xv->fd1.data(), r->mts[k]);
         return;
     }
     const detail::CinegDistributions observed{&xv->bp12,        &yv->bp12,        xv->prd1.data(),
                                               xv->crfd2.data(), yv->crfd1.data(), yv->crfd2.data()};
-    detail::cineg_equipercentile(inall, method, xv, yv, observed, xv->fd1.data(), r);
+    detail::cineg_equipercentile(inall, m, xv, yv, observed, xv->fd1.data(), r);
 }
 
 void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
-    const char method = inall->method;
-    const int c = method == 'A' ? 75 : 63;
+    const detail::CinegMethod& m =
+        detail::settings_cineg_method(detail::CinegFamily::observed, inall, "Print_CGEquate");
 
     std::fprintf(fp, "\n\n");
-    detail::print_chars(fp, '*', c);
-    std::fprintf(fp, "\n\n%s\n\n", title);
-    if (inall->bootrep > 0) std::fprintf(fp, "Bootstrap relication %d\n\n", inall->bootrep);
+    detail::print_chars(fp, '*', m.width);
+    detail::print_title_and_replication(fp, title, inall->bootrep);
 
-    if (method == 'M' || method == 'L') {
+    if (m.linear) {
         std::fprintf(fp, "%s Equating with CINEG Design (%s Anchor; w1 = %7.5f)\n\n",
-                     method == 'M' ? "Mean" : "Linear", anchor_text(inall), inall->w1);
+                     m.code == 'M' ? "Mean" : "Linear", detail::anchor_kind(inall->anchor),
+                     inall->w1);
         print_input_files(fp, inall);
         std::fprintf(fp, "                  Method 0:   Method 1:   Method 2:   Method 3:\n");
         std::fprintf(fp, "                 %s  %s  %s  %s\n\n", inall->names[0], inall->names[1],
                      inall->names[2], inall->names[3]);
         std::fprintf(fp, "          msx  %12.5f%12.5f\n", r->msx[0], r->msx[1]);
         std::fprintf(fp, "          msy  %12.5f%12.5f\n", r->msy[0], r->msy[1]);
-        if (method == 'L') {
+        if (m.code == 'L') {
             std::fprintf(fp, "          ssx  %12.5f%12.5f\n", r->ssx[0], r->ssx[1]);
             std::fprintf(fp, "          ssy  %12.5f%12.5f\n", r->ssy[0], r->ssy[1]);
         }
@@ -156,105 +151,69 @@ void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall, const 
         std::fprintf(fp, "      slope a  %12.5f%12.5f%12.5f%12.5f\n", r->a[0], r->a[1], r->a[2],
                      r->a[3]);
     } else {
-        std::fprintf(fp, "Equipercentile Equating with CINEG Design (%s Anchor; w1 = %7.5f)\n\n",
-                     anchor_text(inall), inall->w1);
+        detail::print_cineg_design_line(
+            fp, "Equipercentile Equating with CINEG Design (%s Anchor; w1 = %7.5f)\n\n", inall);
         print_input_files(fp, inall);
-        if (method == 'E' || method == 'G' || method == 'A')
-            std::fprintf(fp,
-                         "Braun-Holland (BH) Under Frequency Estimation (FE):\n"
-                         "    Intercept: b = %12.5f;     Slope: a = %12.5f\n\n",
-                         r->b[0], r->a[0]);
-        if (detail::cineg_has_mfe(method))
-            std::fprintf(fp,
-                         "Braun-Holland (BH) Under Modified Frequency Estimation (MFE):\n"
-                         "    Intercept: b = %12.5f;     Slope: a = %12.5f\n\n",
-                         r->b[1], r->a[1]);
+        detail::print_braun_holland_lines(fp, m, r, "");
     }
-
-    detail::print_chars(fp, '-', c);
-    std::fprintf(fp, "\n\n");
-    print_equated_raw_table(fp, inall, r, 'x', /*single_line_after_labels=*/true, c);
+    detail::print_ruled_table(fp, m.width, inall, r, 'x', /*single_line_after_labels=*/true,
+                              m.width);
 }
 
 void Print_SynthDensities(std::FILE* fp, const char* title, const INALL* inall,
                           const RAWEQ_RESULTS* r)
 {
-    const char method = inall->method;
-    if (method == 'M' || method == 'L' || method == 'C')
-        fatal_exit("\nNot meaningful to call this function");
+    const detail::CinegMethod* m =
+        detail::find_cineg_method(detail::CinegFamily::observed, inall->method);
+    if (!m || (m->fe < 0 && m->mfe < 0)) fatal_exit("\nNot meaningful to call this function");
 
     // 'H' runs frequency estimation too, so its densities are reported.
-    if (detail::cineg_has_fe(method))
-        print_density_block(fp, title, inall, r, "Frequency Estimation", "          FE\n", 0, 0);
-    if (detail::cineg_has_mfe(method))
+    if (m->fe >= 0)
+        print_density_block(fp, title, inall, r, "Frequency Estimation", "          FE\n", 0,
+                            m->fe);
+    if (m->mfe >= 0)
         print_density_block(fp, title, inall, r, "Modified Frequency Estimation", "         MFE\n",
-                            1, method == 'F' ? 0 : 2);
+                            1, m->mfe);
 }
 
 namespace detail {
 
-// The labels of a method code; returns their number, or 0 for a code that
-// selects no methods.
-int cineg_method_labels(char method, bool allow_linear, const char* labels[5])
+const char* anchor_kind(int anchor)
 {
-    switch (method) {
-        case 'M':
-        case 'L':
-            if (!allow_linear) return 0;
-            for (int k = 0; k < 4; k++) labels[k] = kLinearLabels[k];
-            return 4;
-        case 'E':
-            labels[0] = kFE, labels[1] = kBHFE;
-            return 2;
-        case 'F':
-            labels[0] = kMFE, labels[1] = kBHMFE;
-            return 2;
-        case 'G':
-            labels[0] = kFE, labels[1] = kBHFE, labels[2] = kMFE, labels[3] = kBHMFE;
-            return 4;
-        case 'C':
-            labels[0] = kChainedE;
-            return 1;
-        case 'H':
-            labels[0] = kFE, labels[1] = kBHFE, labels[2] = kChainedE;
-            return 3;
-        case 'A':
-            labels[0] = kFE, labels[1] = kBHFE, labels[2] = kMFE, labels[3] = kBHMFE;
-            labels[4] = kChainedE;
-            return 5;
-        default:
-            return 0;
+    return anchor ? "Internal" : "External";
+}
+
+void print_cineg_design_line(std::FILE* fp, const char* line_format, const INALL* inall)
+{
+    std::fprintf(fp, line_format, anchor_kind(inall->anchor), inall->w1);
+}
+
+void print_braun_holland_lines(std::FILE* fp, const CinegMethod& m, const RAWEQ_RESULTS* r,
+                               const char* fe_lead)
+{
+    if (m.fe_line) {
+        std::fputs(fe_lead, fp);
+        std::fprintf(fp,
+                     "Braun-Holland (BH) Under Frequency Estimation (FE):\n"
+                     "    Intercept: b = %12.5f;     Slope: a = %12.5f\n\n",
+                     r->b[0], r->a[0]);
     }
+    if (m.mfe_line)
+        std::fprintf(fp,
+                     "Braun-Holland (BH) Under Modified Frequency Estimation (MFE):\n"
+                     "    Intercept: b = %12.5f;     Slope: a = %12.5f\n\n",
+                     r->b[1], r->a[1]);
 }
 
-bool has_fe(char m)
-{
-    return m == 'E' || m == 'G' || m == 'A' || m == 'H';
-}
-bool has_mfe(char m)
-{
-    return m == 'F' || m == 'G' || m == 'A';
-}
-
-bool cineg_has_fe(char m)
-{
-    return m == 'E' || m == 'G' || m == 'A' || m == 'H';
-}
-bool cineg_has_mfe(char m)
-{
-    return m == 'F' || m == 'G' || m == 'A';
-}
-
-void store_cineg_settings(char design, char method, char smooth, double w1, int anchor, double rv1,
-                          double rv2, const BSTATS* xv, const BSTATS* yv, const char* const* labels,
-                          int nmeth, INALL* inall)
+void store_cineg_settings(char design, char smooth, double w1, int anchor, double rv1, double rv2,
+                          const BSTATS* xv, const BSTATS* yv, const CinegMethod& m, INALL* inall)
 {
     inall->xfile = xv->filename;
     inall->yfile = yv->filename;
     inall->xv = xv;
     inall->yv = yv;
     inall->design = design;
-    inall->method = method;
+    inall->method = m.code;
     inall->smooth = smooth;
     inall->w1 = (w1 >= 0.0 && w1 <= 1.0)
                     ? w1
@@ -262,15 +221,14 @@ void store_cineg_settings(char design, char method, char smooth, double w1, int 
     inall->anchor = anchor;
     inall->rv1 = rv1;
     inall->rv2 = rv2;
-    if (cineg_has_mfe(method) && (rv1 == 0.0 || rv2 == 0.0))
+    if (m.mfe >= 0 && (rv1 == 0.0 || rv2 == 0.0))
         fatal_exit("\nMFE cannot be conducted since rv1 == 0 or rv2 == 0");
     // The equipercentile methods index both populations' anchor
     // distributions by the same locations.
-    const bool equipercentile = method != 'M' && method != 'L';
-    if (equipercentile && (xv->ncat2 != yv->ncat2 || xv->min2 != yv->min2 || xv->inc2 != yv->inc2))
+    if (!m.linear && (xv->ncat2 != yv->ncat2 || xv->min2 != yv->min2 || xv->inc2 != yv->inc2))
         fatal_exit("\nThe anchor scores of xv and yv must have the same score scale");
-    set_method_names(inall->names, 5, labels, nmeth);
-    inall->nmeth = nmeth;
+    set_method_names(inall->names, 5, m.labels, m.nmeth);
+    inall->nmeth = m.nmeth;
     inall->min = xv->min1;
     inall->max = xv->max1;
     inall->inc = xv->inc1;
@@ -278,38 +236,17 @@ void store_cineg_settings(char design, char method, char smooth, double w1, int 
     inall->n = xv->n;
 }
 
-void size_cineg_results(const char* wrapper, char method, int rep, int nmeth, int ncat_x,
-                        int ncat_y, RAWEQ_RESULTS* r)
+void cineg_equipercentile(const INALL* inall, const CinegMethod& m, const BSTATS* xv,
+                          const BSTATS* yv, const CinegDistributions& d, const int* xfd,
+                          RAWEQ_RESULTS* r)
 {
-    if (rep <= 1) {
-        r->eraw.assign(nmeth, ncat_x);
-        r->mts.assign(nmeth, 4);
-        r->fxs.assign(2, ncat_x);
-        r->gys.assign(2, ncat_y);
-    } else if (r->eraw.rows() < nmeth || r->eraw.cols() < ncat_x || r->mts.rows() < nmeth ||
-               r->fxs.rows() < 2 || r->fxs.cols() < ncat_x || r->gys.rows() < 2 ||
-               r->gys.cols() < ncat_y) {
-        // Later replications overwrite the arrays sized by replication 1.
-        fatal_format(
-            "\n%s: the results record of replication %d was not sized for "
-            "method '%c' by a call with rep 0 or 1",
-            wrapper, rep, method);
-    }
-}
-
-void cineg_equipercentile(const INALL* inall, char method, const BSTATS* xv, const BSTATS* yv,
-                          const CinegDistributions& d, const int* xfd, RAWEQ_RESULTS* r)
-{
-    if (cineg_has_fe(method)) run_freq_estimation(inall, xv, yv, d, 0.0, 0.0, 0, 0, r);
-    if (method == 'F') run_freq_estimation(inall, xv, yv, d, inall->rv1, inall->rv2, 1, 0, r);
-    if (method == 'G' || method == 'A')
-        run_freq_estimation(inall, xv, yv, d, inall->rv1, inall->rv2, 1, 2, r);
-    if (method == 'C' || method == 'A' || method == 'H') {
-        const int row = method == 'C' ? 0 : (method == 'A' ? 4 : 2);
+    if (m.fe >= 0) run_freq_estimation(inall, xv, yv, d, 0.0, 0.0, 0, m.fe, m.bh_fe, r);
+    if (m.mfe >= 0)
+        run_freq_estimation(inall, xv, yv, d, inall->rv1, inall->rv2, 1, m.mfe, m.bh_mfe, r);
+    if (m.chained >= 0)
         chained_equate(xv->ncat1, d.prd_x1, xv->min2, xv->max2, xv->inc2, xv->ncat2, d.crfd_v1,
-                       yv->min1, yv->inc1, yv->ncat1, d.crfd_y2, d.crfd_v2, r->eraw[row]);
-    }
-    for (int k = 0; k < inall->nmeth; k++)
+                       yv->min1, yv->inc1, yv->ncat1, d.crfd_y2, d.crfd_v2, r->eraw[m.chained]);
+    for (int k = 0; k < m.nmeth; k++)
         freq_moments(xv->min1, xv->max1, xv->inc1, r->eraw[k], xfd, r->mts[k]);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {
@@ -150,10 +151,8 @@ void freq_estimation_equate(double w1, int anchor, int ncat_v, int ncat_x, doubl
     fe_synthetic_densities(w1, anchor, ncat_v, ncat_x, cx, ncat_y, cy, rv1, rv2, fxs, gys);
 
     std::vector<double> crx(ncat_x), cry(ncat_y), prx(ncat_x);
-    cumulate_rfd(min_x, max_x, inc, fxs, crx.data());
+    detail::relative_to_ranks(min_x, max_x, inc, ncat_x, fxs, crx.data(), prx.data());
     cumulate_rfd(min_y, max_y, inc, gys, cry.data());
-    for (int i = 0; i < ncat_x; i++)
-        prx[i] = pr_of_score(min_x, max_x, inc, crx.data(), index_score(i, min_x, inc));
     equipercentile_equate(ncat_y, min_y, inc, cry.data(), ncat_x, prx.data(), eq);
 
     if (bh_slope && bh_intercept && eq_bh) {

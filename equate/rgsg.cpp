@@ -5,8 +5,7 @@
 
 #include <cmath>
 
-#include "equate/wrapper_support.hpp"
-#include "scorelink/equate.hpp"
+#include "equate/support.hpp"
 
 namespace scorelink {
 
@@ -52,14 +51,6 @@ void store_single_group_settings(char design, char method, char smooth, const BS
                           xy->n, inall);
 }
 
-// A record that never received arrays large enough is sized as well, so that
-// no write runs past its arrays.
-void size_single_results(int rep, int ncat, RAWEQ_RESULTS* r)
-{
-    if (rep <= 1 || r->eraw.rows() < 1 || r->eraw.cols() < ncat) r->eraw.assign(1, ncat, 0.0);
-    if (rep <= 1 || r->mts.rows() < 1 || r->mts.cols() < 4) r->mts.assign(1, 4, 0.0);
-}
-
 }  // namespace detail
 
 namespace {
@@ -83,9 +74,11 @@ int equate_one(char method, const double* mts_x, const double* mts_y, int ncat_x
 int Wrapper_RGEquate(char design, char method, char smooth, const USTATS* x, const USTATS* y,
                      int rep, INALL* inall, RAWEQ_RESULTS* r)
 {
+    detail::require_replication_settings("Wrapper_RGEquate", rep, inall, x->ncat);
     inall->bootrep = rep;
     if (rep == 0) detail::store_random_groups_settings(design, method, smooth, x, y, inall);
-    detail::size_single_results(rep, nscores(inall->max, inall->min, inall->inc), r);
+    detail::size_equating_results("Wrapper_RGEquate", method, rep, 1,
+                                  nscores(inall->max, inall->min, inall->inc), 0, r);
     return equate_one(method, x->mts, y->mts, x->ncat, x->prd.data(), y->ncat, y->min, y->inc,
                       y->crfd.data(), inall, r);
 }
@@ -93,9 +86,11 @@ int Wrapper_RGEquate(char design, char method, char smooth, const USTATS* x, con
 int Wrapper_SGEquate(char design, char method, char smooth, const BSTATS* xy, int rep, INALL* inall,
                      RAWEQ_RESULTS* r)
 {
+    detail::require_replication_settings("Wrapper_SGEquate", rep, inall, xy->ncat1);
     inall->bootrep = rep;
     if (rep == 0) detail::store_single_group_settings(design, method, smooth, xy, inall);
-    detail::size_single_results(rep, nscores(inall->max, inall->min, inall->inc), r);
+    detail::size_equating_results("Wrapper_SGEquate", method, rep, 1,
+                                  nscores(inall->max, inall->min, inall->inc), 0, r);
     return equate_one(method, xy->mts1, xy->mts2, xy->ncat1, xy->prd1.data(), xy->ncat2, xy->min2,
                       xy->inc2, xy->crfd2.data(), inall, r);
 }

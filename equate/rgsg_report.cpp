@@ -1,17 +1,35 @@
 // Reports of random-groups and single-group equating.
 #include <cstdio>
 
-#include "scorelink/equate.hpp"
-#include "scorelink/equate/rgsg.hpp"
+#include "equate/support.hpp"
 
 namespace scorelink {
 
 namespace {
 
-void print_title(std::FILE* fp, const char* title, const INALL* inall)
+// The heading lines of mean, linear and equipercentile equating in one design.
+struct DesignLines {
+    const char* mean;
+    const char* linear;
+    const char* equipercentile;
+};
+
+const DesignLines kRandomGroups = {"Mean Equating with Random Groups Design",
+                                   "Linear Equating with Random Groups Design",
+                                   "Equipercentile Equating with Random Groups Design"};
+const DesignLines kSingleGroup = {"Mean Equating with Single Groups Design",
+                                  "Linear Equating with Single Groups Design",
+                                  "Equipercentile Equating with Single Groups Design"};
+
+// Title, replication line and the design line of the method; any code other
+// than 'M' and 'L' is reported as equipercentile equating.
+void print_heading(std::FILE* fp, const char* title, const INALL* inall, const DesignLines& lines)
 {
-    std::fprintf(fp, "\n\n%s\n\n", title);
-    if (inall->bootrep > 0) std::fprintf(fp, "Bootstrap relication %d\n\n", inall->bootrep);
+    detail::print_title_and_replication(fp, title, inall->bootrep);
+    const char method = inall->method;
+    std::fprintf(
+        fp, "%s",
+        method == 'M' ? lines.mean : (method == 'L' ? lines.linear : lines.equipercentile));
 }
 
 // Slope and intercept (not for equipercentile equating), the rule and the table.
@@ -21,38 +39,33 @@ void print_rest(std::FILE* fp, const INALL* inall, const RAWEQ_RESULTS* r)
         std::fprintf(fp, "      inter b  %12.5f\n", r->b[0]);
         std::fprintf(fp, "      slope a  %12.5f\n", r->a[0]);
     }
-    detail::print_chars(fp, '-', 27);
-    std::fprintf(fp, "\n\n");
-    print_equated_raw_table(fp, inall, r);
+    detail::print_ruled_table(fp, 27, inall, r, 'x', false, 63);
 }
 
 }  // namespace
 
 void Print_RGEquate(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
-    print_title(fp, title, inall);
-    if (inall->method == 'M')
-        std::fprintf(fp, "Mean Equating with Random Groups Design");
-    else if (inall->method == 'L')
-        std::fprintf(fp, "Linear Equating with Random Groups Design");
-    else
-        std::fprintf(fp, "Equipercentile Equating with Random Groups Design");
-    std::fprintf(fp, "\n\nInput file for x: %s\n", inall->xfile.c_str());
-    std::fprintf(fp, "Input file for y: %s\n\n", inall->yfile.c_str());
+    print_heading(fp, title, inall, kRandomGroups);
+    detail::print_xy_input_files(fp, inall);
     print_rest(fp, inall, r);
 }
 
 void Print_SGEquate(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
-    print_title(fp, title, inall);
-    if (inall->method == 'M')
-        std::fprintf(fp, "Mean Equating with Single Groups Design");
-    else if (inall->method == 'L')
-        std::fprintf(fp, "Linear Equating with Single Groups Design");
-    else
-        std::fprintf(fp, "Equipercentile Equating with Single Groups Design");
+    print_heading(fp, title, inall, kSingleGroup);
     std::fprintf(fp, "\n\nInput file for x and y: %s\n\n", inall->xyfile.c_str());
     print_rest(fp, inall, r);
 }
+
+namespace detail {
+
+void print_xy_input_files(std::FILE* fp, const INALL* inall)
+{
+    std::fprintf(fp, "\n\nInput file for x: %s\n", inall->xfile.c_str());
+    std::fprintf(fp, "Input file for y: %s\n\n", inall->yfile.c_str());
+}
+
+}  // namespace detail
 
 }  // namespace scorelink

@@ -1,6 +1,7 @@
 // The equated-score table shared by every equating and scale-score report.
 #include <cstring>
 
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {
@@ -41,6 +42,14 @@ void set_method_names(Matrix<char>& names, int rows, const char* const* labels, 
 {
     names.assign(rows, 12, '\0');
     for (int k = 0; k < nlabels && k < rows; k++) std::strncpy(names[k], labels[k], 11);
+}
+
+void print_ruled_table(std::FILE* fp, int dashes, const INALL* inall, const RAWEQ_RESULTS* r,
+                       char xid, bool single_line_after_labels, int closing_width)
+{
+    print_chars(fp, '-', dashes);
+    std::fprintf(fp, "\n\n");
+    print_equated_raw_table(fp, inall, r, xid, single_line_after_labels, closing_width);
 }
 
 }  // namespace detail

@@ -38,7 +38,7 @@ inline std::FILE* open_report(const char* name)
 {
     std::FILE* f = std::fopen(name, "w");
     if (!f)
-        scorelink::detail::fatal_format(
+        scorelink::fatal_exitf(
             "The file \"%s\" cannot be created in the current directory", name);
     return f;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "scorelink/numeric.hpp"
+#include "numeric/support.hpp"
 
 namespace scorelink {
 

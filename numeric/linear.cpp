@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "scorelink/numeric.hpp"
+#include "numeric/support.hpp"
 
 namespace scorelink {
 

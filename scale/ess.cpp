@@ -1,10 +1,11 @@
 // Raw-to-scale conversion: the conversion table, interpolation of equated
 // raw scores, rounding and limits, and the wrapper over all methods.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 
-#include "core/line_fields.hpp"
+#include "core/support.hpp"
 #include "scorelink/scale.hpp"
 
 namespace scorelink {
@@ -84,6 +85,7 @@ void ess_convert(double min, double max, double inc, double minp, double maxp, d
 void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
                  const char* yct_file, int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s)
 {
+    detail::require_equating_settings("Wrapper_ESS", inall, false);
     inall->minp = minp;
     inall->maxp = maxp;
     inall->incp = incp;
@@ -93,12 +95,16 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
     inall->ss_low = ss_low;
     inall->ss_high = ss_high;
 
-    // The table is read on the actual-data call; replications reuse it (and
-    // read it only if it was never read).
+    // The table is read on the actual-data call; replications reuse it.
     const int ncat_p = nscores(maxp, minp, incp);
-    if (inall->bootrep == 0 || inall->yct.rows() != 2 || inall->yct.cols() != ncat_p + 2) {
+    if (inall->bootrep == 0) {
         inall->yct.assign(2, ncat_p + 2, 0.0);
         ReadRawToSSConvTable(inall->yct_file.c_str(), minp, maxp, incp, inall->yct);
+    } else if (inall->yct.rows() != 2 || inall->yct.cols() != ncat_p + 2) {
+        detail::fatal_format("\nWrapper_ESS: replication %d needs the conversion table that the "
+                             "call with bootrep 0 reads, but the INALL holds none for raw scores "
+                             "%g to %g by %g",
+                             inall->bootrep, minp, maxp, incp);
     }
 
     const int nmeth = inall->nmeth;
@@ -109,11 +115,12 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
                              r->eraw.rows(), r->eraw.cols(), nmeth, ncat);
 
     // Sized on the actual-data call and the first replication, reused later.
-    const bool small = s->essu.rows() < nmeth || s->essu.cols() < ncat ||
-                       s->essr.rows() < nmeth || s->essr.cols() < ncat ||
-                       s->umts.rows() < nmeth || s->umts.cols() < 4 ||
-                       s->rmts.rows() < nmeth || s->rmts.cols() < 4;
-    if (inall->bootrep <= 1 || small) {
+    const bool sized = detail::holds(s->essu, nmeth, ncat) && detail::holds(s->essr, nmeth, ncat) &&
+                       detail::holds(s->umts, nmeth, 4) && detail::holds(s->rmts, nmeth, 4);
+    char purpose[64];
+    std::snprintf(purpose, sizeof purpose, "%d method(s) x %d score(s)", nmeth, ncat);
+    if (detail::size_at_replication("Wrapper_ESS", "scale-score record", purpose, inall->bootrep,
+                                    sized)) {
         s->essu.assign(nmeth, ncat, 0.0);
         s->essr.assign(nmeth, ncat, 0.0);
         s->umts.assign(nmeth, 4, 0.0);

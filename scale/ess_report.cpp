@@ -1,6 +1,7 @@
 // Report of the conversion table and the equated scale scores.
 #include <cstdio>
 
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/scale.hpp"
 
@@ -10,8 +11,7 @@ namespace {
 
 void print_block_heading(std::FILE* fp, const char* title, const INALL* inall)
 {
-    std::fprintf(fp, "\n\n%s\n\n", title);
-    if (inall->bootrep > 0) std::fprintf(fp, "Bootstrap relication %d\n\n", inall->bootrep);
+    detail::print_title_and_replication(fp, title, inall->bootrep);
     std::fprintf(fp, "Name of file containing yct[][]: %s\n\n", inall->yct_file.c_str());
 }
 

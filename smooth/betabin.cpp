@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "core/support.hpp"
 #include "smooth/betabin_detail.hpp"
 
 namespace scorelink {
@@ -427,14 +428,13 @@ void Fit_BetaBin(int n, int nitems, const double* dfd, const double* mts, int np
         bb->nmoments = static_cast<std::int16_t>(candidate);
     }
 
-    cumulate_rfd(0.0, nitems, 1.0, bb->density.data(), bb->crfd.data());
-    for (int i = 0; i < ncat; i++)
-        bb->prd[i] = pr_of_score(0.0, nitems, 1.0, bb->crfd.data(), i);
+    detail::relative_to_ranks(0.0, nitems, 1.0, ncat, bb->density.data(), bb->crfd.data(),
+                              bb->prd.data());
 }
 
 void Print_Smooth_BetaBin(std::FILE* fp, const char* title, const USTATS* x, const BB_FIT* bb)
 {
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", x->filename.c_str());
 
     std::fprintf(fp, "Beta-Binomial Smoothing:  ");

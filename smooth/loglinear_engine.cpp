@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/support.hpp"
 #include "scorelink/numeric.hpp"
 #include "scorelink/smooth/loglinear.hpp"
+#include "smooth/loglinear_detail.hpp"
 
 namespace scorelink {
 

@@ -53,15 +53,32 @@ void print_ll_fit_summary(std::FILE* fp, int scale, int rel_crit, int raw_crit, 
     for (int i = 1; i <= nc; i++) std::fprintf(fp, "   Beta[%2d] = %12.5f\n", i, Beta[i - 1]);
 }
 
+bool shows_scaled(int option, int scale)
+{
+    return option != 0 && scale != 0;
+}
+
+bool shows_raw(int option, int scale)
+{
+    return (option == 2 && scale != 0) || (option != 0 && scale == 0);
+}
+
+void print_moment_rows(std::FILE* fp, bool raw, int count, const double* actual,
+                       const double* fitted)
+{
+    const char* format =
+        raw ? "     mts_raw[%2d]%12.5f%12.5f\n" : "         mts[%2d]%12.5f%12.5f\n";
+    for (int i = 1; i <= count; i++) std::fprintf(fp, format, i, actual[i - 1], fitted[i - 1]);
+}
+
 void print_ll_design(std::FILE* fp, int print_B, int scale, const Matrix<double>& B,
                      const Matrix<double>& B_raw, int ns, int nc, bool with_scores, double min,
                      double inc)
 {
-    const bool scaled = scale != 0;
-    if (print_B != 0 && scaled)
+    if (shows_scaled(print_B, scale))
         print_matrix(fp, "\n\nB DESIGN MATRIX", "    Deg %2d", "%10.5f", B, ns, nc, with_scores,
                      min, inc);
-    if ((print_B == 2 && scaled) || (print_B != 0 && !scaled))
+    if (shows_raw(print_B, scale))
         print_matrix(fp, "\n\nB_raw DESIGN MATRIX", "           Degree %2d", "%20.5f", B_raw, ns,
                      nc, with_scores, min, inc);
 }

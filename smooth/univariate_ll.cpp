@@ -1,6 +1,7 @@
 // Univariate polynomial log-linear presmoothing and its report.
 #include <cstdio>
 
+#include "core/support.hpp"
 #include "scorelink/smooth/loglinear.hpp"
 #include "smooth/loglinear_report.hpp"
 
@@ -45,9 +46,8 @@ void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, 
                       ull->m_mts.data(), ull->n_mts_raw.data(), ull->m_mts_raw.data(),
                       &ull->lrchisq, &ull->nzero, &ull->ap);
 
-    for (int i = 0; i < ns; i++) ull->density[i] = ull->mct[i] / n;
-    cumulate_rfd(0, ns - 1, 1, ull->density.data(), ull->crfd.data());
-    for (int i = 0; i < ns; i++) ull->prd[i] = pr_of_score(0, ns - 1, 1, ull->crfd.data(), i);
+    detail::frequencies_to_ranks(0, ns - 1, 1, ns, ull->mct.data(), n, ull->density.data(),
+                                 ull->crfd.data(), ull->prd.data());
 }
 
 void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const ULL_FIT* ull,
@@ -57,7 +57,7 @@ void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const
     const int ns = ull->ns;
     const bool scaled = ull->scale != 0;
 
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", x->filename.c_str());
     std::fprintf(fp, "Univariate Log-Linear Smoothing using the Multinomial Model\n\n");
 
@@ -82,18 +82,14 @@ void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const
                      index_score(i, ull->min, ull->inc), ull->nct[i], ull->mct[i],
                      ull->nct[i] / ull->n, ull->density[i], ull->crfd[i], ull->prd[i]);
 
-    const bool show_raw = (print_mts == 2 && scaled) || (print_mts != 0 && !scaled);
-    if (print_mts != 0 && scaled) {
+    const bool show_raw = detail::shows_raw(print_mts, ull->scale);
+    if (detail::shows_scaled(print_mts, ull->scale)) {
         std::fprintf(fp, "\n");
-        for (int i = 1; i <= c; i++)
-            std::fprintf(fp, "         mts[%2d]%12.5f%12.5f\n", i, ull->n_mts[i - 1],
-                         ull->m_mts[i - 1]);
+        detail::print_moment_rows(fp, false, c, ull->n_mts.data(), ull->m_mts.data());
     }
     if (show_raw) {
         std::fprintf(fp, "\n");
-        for (int i = 1; i <= c; i++)
-            std::fprintf(fp, "     mts_raw[%2d]%12.5f%12.5f\n", i, ull->n_mts_raw[i - 1],
-                         ull->m_mts_raw[i - 1]);
+        detail::print_moment_rows(fp, true, c, ull->n_mts_raw.data(), ull->m_mts_raw.data());
     }
     if (print_mts != 0) {
         std::fprintf(fp, "\nNOTES:\n\n");

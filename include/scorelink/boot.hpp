@@ -34,8 +34,9 @@ float uniform_draw(int* seed);
 void sort_draws(float* v, int lo, int hi);
 
 // Nonparametric resamples: N persons drawn with replacement from s (or b).
-// On rep 1 (or into an empty copy) the copy's settings and arrays are set up;
-// later replications overwrite its arrays in place.
+// On rep 1 (and rep 0) the copy's settings and arrays are set up; later
+// replications overwrite those arrays in place, so a copy not set up for
+// this record by an earlier replication ends the program.
 void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb);
 void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb);
 
@@ -44,12 +45,14 @@ void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb);
 // cumulative proportion exceeds its uniform draw. The copy receives the
 // resampled cumulative proportions and percentile ranks (and, for the
 // bivariate fit, the resampled table with its margins and proportions).
+// Copies follow the rule of the nonparametric resamples.
 void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb);
 void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb);
 void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb);
 
 // Runs nboot replications of the equating described by inall (filled by an
-// equating wrapper on the actual data, and by Wrapper_ESS when bss is given)
+// equating wrapper on the actual data, and by Wrapper_ESS when bss is given;
+// settings never filled end the program)
 // and leaves the means, standard errors and average standard errors in braw
 // and, when bss is not null, those of the unrounded and rounded scale scores.
 void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss);

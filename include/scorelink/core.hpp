@@ -20,6 +20,9 @@ namespace scorelink {
 // ends the program with status 1.
 [[noreturn]] void fatal_exit(const char* message);
 
+// fatal_exit with a message formatted as by printf (at most 1023 characters).
+[[noreturn]] void fatal_exitf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // Allocation failure: three lines on standard error, exit status 1, no wait.
 [[noreturn]] void alloc_error(const char* message);
 
@@ -164,6 +167,14 @@ struct INALL {
     const IRT_SETUP* irt_setup = nullptr;
 };
 
+// The replication rule of every equating wrapper: rep 0 equates the actual
+// data, writes the settings of the INALL and sizes the results; rep 1 (the
+// bootstrap's first replication) leaves the settings alone and sizes the
+// bootstrap's own results record; rep 2 and later overwrite the arrays sized
+// then, in place. A call with rep != 0 on an INALL that no call with rep 0
+// filled, or with rep >= 2 on results that no call with rep 0 or 1 sized,
+// ends the program with a message.
+
 // Equated raw scores of one run.
 struct RAWEQ_RESULTS {
     double msx[4] = {0, 0, 0, 0}, msy[4] = {0, 0, 0, 0};
@@ -272,35 +283,5 @@ void append_file_to_report(const char* fname, std::FILE* fp);
 void show_matrix(const Matrix<double>& m, int nrows, int ncols, int first);
 void show_matrix(const double* const* m, int nrows, int ncols, int first);
 void show_vector(const double* v, int n, int first);
-
-// ---------------------------------------------------------------------------
-// Helpers shared by the subsystems (not part of the calling programs' API)
-// ---------------------------------------------------------------------------
-namespace detail {
-
-// fatal_exit with a printf-style message.
-[[noreturn]] void fatal_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// Writes count copies of c (a rule of dashes or asterisks, blanks for indentation).
-void print_chars(std::FILE* fp, char c, int count);
-
-// Sizes the arrays of one frequency margin to ncat locations.
-void size_margin(int ncat, std::vector<int>& fd, std::vector<double>& dfd,
-                 std::vector<int>& cumfd, std::vector<double>& rfd, std::vector<double>& crfd,
-                 std::vector<double>& prd);
-
-// Completes a frequency margin from fd and the divisor total: cumulative
-// frequencies, relative and cumulative relative frequencies, percentile ranks,
-// frequencies as doubles and moments. Returns the total freq_moments counted.
-int complete_margin(double min, double max, double inc, const std::vector<int>& fd,
-                    double total, std::vector<double>& dfd, std::vector<int>& cumfd,
-                    std::vector<double>& rfd, std::vector<double>& crfd,
-                    std::vector<double>& prd, double* mts);
-
-// The scores of the lowest and highest locations with a non-zero frequency;
-// 10000 and -10000 when every frequency is 0.
-void occupied_range(const std::vector<int>& fd, double min, double inc, double* lo, double* hi);
-
-}  // namespace detail
 
 }  // namespace scorelink

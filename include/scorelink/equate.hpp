@@ -33,23 +33,6 @@ void print_equated_raw_table(std::FILE* fp, const INALL* inall, const RAWEQ_RESU
                              char xid = 'x', bool single_line_after_labels = false,
                              int closing_width = 63);
 
-namespace detail {
-
-// The general table behind print_equated_raw_table and the scale-score
-// reports. heading is written after (nmeth*12 - 18)/2 + 15 blanks and is
-// followed by "\n\n"; after_labels follows the line of labels; each row is
-// "\n %12.5f  " with the X score and score_fmt for each method. When mts is
-// given the moments and "\n\n" plus closing_width asterisks end the table;
-// otherwise it ends after the last row.
-void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matrix<char>& names,
-                       char xid, const char* after_labels, double min, double max, double inc,
-                       const Matrix<double>& scores, const char* score_fmt,
-                       const Matrix<double>* mts, int closing_width);
-
-// Sizes names to rows x 12 and writes label k into row k (at most 11 characters).
-void set_method_names(Matrix<char>& names, int rows, const char* const* labels, int nlabels);
-
-}  // namespace detail
 }  // namespace scorelink
 
 #include "scorelink/equate/cineg.hpp"

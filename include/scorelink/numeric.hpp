@@ -32,12 +32,6 @@ namespace scorelink {
 // program with status 1.
 [[noreturn]] void mv_error(const char* source, const char* message);
 
-namespace detail {
-// The one ending of the toolkit: the first line, the printf-style middle
-// part given by the caller, the last line, exit status 1.
-[[noreturn]] void mv_error_exit(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-}  // namespace detail
-
 // ---------------------------------------------------------------------------
 // Linear solvers
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/support.hpp"
 #include "scorelink/scorelink.hpp"
 #include "support/test_support.hpp"
 
@@ -41,7 +42,8 @@ TEST(BootLoop, RandomGroupsAgreeWithAnIndependentModel)
 
     // Four replications from seed -5. The expected values come from an
     // independent model of the generator, the resampling of x then y, mean
-    // or linear equating of each resample and the accumulation.
+    // or linear equating of each resample and the accumulation:
+    // tests/boot/oracle_bootstrap.py (rerun: /usr/bin/python3 tests/boot/oracle_bootstrap.py).
     struct Case {
         char method;
         double mean[4], bse[4], ave;
@@ -168,7 +170,7 @@ TEST(BootParametric, UnivariateFitDrawsFromItsCumulativeProportions)
     sl::ULL_FIT fb;
     int seed = -9;
     sl::boot_ull_fit(&fit, &seed, 1, &fb);
-    // Independent model: the counts 1, 4, 11, 4.
+    // Independent model (tests/boot/oracle_bootstrap.py): the counts 1, 4, 11, 4.
     const double expected[] = {1 / 20.0, 5 / 20.0, 16 / 20.0, 20 / 20.0};
     ASSERT_EQ(fb.crfd.size(), 4u);
     for (int k = 0; k < 4; k++) EXPECT_NEAR(fb.crfd[k], expected[k], 1e-15);

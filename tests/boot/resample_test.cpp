@@ -11,7 +11,8 @@ namespace sl = scorelink;
 
 TEST(UniformDraw, FollowsTheCombinedGenerator)
 {
-    // Values from an independent model of the generator's 32-bit arithmetic.
+    // Values from an independent model of the generator's 32-bit arithmetic:
+    // tests/boot/oracle_bootstrap.py (rerun: /usr/bin/python3 tests/boot/oracle_bootstrap.py).
     struct Draw {
         int seed_after;
         float u;
@@ -46,7 +47,7 @@ TEST(UniformDraw, SeedZeroGivesTheFixedFirstDraw)
 TEST(UniformDraw, ADrawThatRoundsToOneStaysBelowOne)
 {
     // Draw number 26443749 from seed -3 has y = 2147483549, whose single
-    // precision value would be exactly 1.
+    // precision value would be exactly 1 (tests/boot/oracle_bootstrap.py).
     int seed = -3;
     for (int k = 1; k < 26443749; k++) sl::uniform_draw(&seed);
     const int before = seed;
@@ -77,7 +78,7 @@ TEST(BootUstats, DrawsPersonsByRank)
     s.inc = 1;
     s.ncat = 4;
     s.fd = {2, 3, 4, 1};  // persons 1-2 score 0, 3-5 score 1, 6-9 score 2, 10 score 3
-    // Seed -7 draws the ranks 3 4 4 5 5 6 7 8 9 10 (independent model).
+    // Seed -7 draws the ranks 3 4 4 5 5 6 7 8 9 10 (tests/boot/oracle_bootstrap.py).
     int seed = -7;
     sl::USTATS sb;
     sl::Boot_USTATS(&s, &seed, 1, &sb);

@@ -72,6 +72,12 @@ TEST(ProgramEndings, FatalExitWritesMessageAndWaits)
                  "^something is wrong\n\n\nType return to exit\n$");
 }
 
+TEST(ProgramEndings, FormattedFatalExitWritesTheFormattedMessage)
+{
+    EXPECT_FATAL(sl::fatal_exitf("file %s, line %d: %.2f", "a.dat", 7, 2.5),
+                 "^file a.dat, line 7: 2.50\n\n\nType return to exit\n$");
+}
+
 TEST(ProgramEndings, AllocationErrorWritesThreeLines)
 {
     EXPECT_EXIT(sl::alloc_error("allocation failure in dvector()"), ::testing::ExitedWithCode(1),

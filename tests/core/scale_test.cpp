@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace sl = scorelink;
@@ -52,6 +53,43 @@ TEST(ScoreScale, PercentileRanks)
     EXPECT_NEAR(pr(13.5), 100 * (0.3 + 0.5 / 2 * 0.3), 1e-12);  // inside location 2
     EXPECT_DOUBLE_EQ(pr(17.0), 100.0);         // max + inc/2
     EXPECT_DOUBLE_EQ(pr(40.0), 100.0);
+}
+
+TEST(ScoreScale, FrequenciesToPercentileRanks)
+{
+    // Frequencies 1, 2, 1 of 4 persons: relative .25 .5 .25, cumulative
+    // .25 .75 1, percentile ranks 12.5, 50 and 87.5 (by hand), on the scale
+    // 10, 12, 14 and on the location scale 0, 1, 2 alike.
+    const int fd[] = {1, 2, 1};
+    const double dfd[] = {1, 2, 1};
+    const double rfd_expected[] = {0.25, 0.5, 0.25};
+    const double crfd_expected[] = {0.25, 0.75, 1.0};
+    const double prd_expected[] = {12.5, 50.0, 87.5};
+    struct Scale {
+        double min, max, inc;
+    };
+    for (const Scale sc : {Scale{10, 14, 2}, Scale{0, 2, 1}}) {
+        double rfd[3], crfd[3], prd[3], drfd[3], dcrfd[3], dprd[3];
+        sl::detail::frequencies_to_ranks(sc.min, sc.max, sc.inc, 3, fd, 4, rfd, crfd, prd);
+        sl::detail::frequencies_to_ranks(sc.min, sc.max, sc.inc, 3, dfd, 4, drfd, dcrfd, dprd);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_DOUBLE_EQ(rfd[i], rfd_expected[i]);
+            EXPECT_DOUBLE_EQ(crfd[i], crfd_expected[i]);
+            EXPECT_DOUBLE_EQ(prd[i], prd_expected[i]) << sc.min << " " << i;
+            EXPECT_EQ(drfd[i], rfd[i]);
+            EXPECT_EQ(dcrfd[i], crfd[i]);
+            EXPECT_EQ(dprd[i], prd[i]);
+        }
+    }
+    // From relative frequencies: a zero frequency in the middle keeps the
+    // cumulative proportion, and its percentile rank is 100 times it.
+    const double rf[] = {0.5, 0.0, 0.5};
+    double crfd[3], prd[3];
+    sl::detail::relative_to_ranks(0, 2, 1, 3, rf, crfd, prd);
+    EXPECT_DOUBLE_EQ(crfd[1], 0.5);
+    EXPECT_DOUBLE_EQ(prd[0], 25.0);
+    EXPECT_DOUBLE_EQ(prd[1], 50.0);
+    EXPECT_DOUBLE_EQ(prd[2], 75.0);
 }
 
 TEST(ScoreScale, MomentsFromFrequencies)

@@ -32,9 +32,11 @@ void load(const Table& t, const char* fname, sl::BSTATS* b)
 const Table kTx = {{3, 1, 0}, {2, 4, 1}, {1, 3, 2}, {0, 2, 3}};
 const Table kTy = {{2, 1, 0}, {3, 2, 0}, {1, 3, 1}, {0, 2, 3}, {0, 1, 4}};
 
-// Expected reports written independently (python) from the formulas of the
+// Expected reports written independently from the formulas of the
 // literature and the report layouts, with rv1 = 0.62 and rv2 = 0.71; the "F"
-// reports swap the populations so that X has more locations than Y.
+// reports swap the populations so that X has more locations than Y. They are
+// written and checked by tests/equate/oracle_cineg_reports.py (rerun with
+// /usr/bin/python3).
 const char* const kCgMean =
         "\n"
         "\n"

@@ -55,8 +55,10 @@ struct CaseRef {
 constexpr double kTol = 1e-8;
 constexpr double kRv1 = 0.62, kRv2 = 0.71;
 
-// Reference values computed independently (python) from the formulas of the
-// literature: Tucker, Levine observed and true score and chained linear from
+// Reference values computed independently from the formulas of the
+// literature by tests/equate/oracle_cineg.py (its model is
+// tests/equate/cineg_model.py; rerun with /usr/bin/python3 and it checks
+// every value of kCases): Tucker, Levine observed and true score and chained linear from
 // the moments; frequency estimation from the conditional distributions given
 // the anchor (after mixing with 1e-10 of the uniform distribution); modified
 // frequency estimation by evaluating each conditional distribution at the

@@ -94,7 +94,9 @@ void expect_results(const sl::RAWEQ_RESULTS& r, char method, const Expected& e,
 const std::vector<int> kRgFx = {2, 5, 0, 8, 6, 3, 1};
 const std::vector<int> kRgFy = {1, 4, 6, 0, 0, 9, 5};
 // Equipercentile equivalents from the textbook definitions of percentile
-// ranks and their inverse, computed in exact fractions (python3).
+// ranks and their inverse, computed in exact fractions by
+// tests/equate/oracle_equipercentile.py (rerun with /usr/bin/python3; it
+// checks every constant of this file that it computes).
 const std::vector<double> kRgEquipercentile = {11.0, 12.75, 13.666666666666666, 17.0,
                                                20.555555555555557, 22.0, 22.8};
 
@@ -113,7 +115,7 @@ const std::vector<std::pair<int, int>> kSgPairs = {
 const std::vector<double> kSgEquipercentile = {-0.25, 0.6666666666666666, 1.6666666666666667,
                                                2.3333333333333335, 4.7, 5.3};
 
-// The same definitions applied to the sample data (python3).
+// The same definitions applied to the sample data (tests/equate/oracle_equipercentile.py).
 const std::vector<double> kSampleRg = {
     1.5, 1.5, 1.5, 1.5, 3.9, 5.919047619047619, 7.658024691358024, 8.6375, 9.448611111111111,
     10.583636363636364, 11.700823045267489, 12.61686274509804, 13.721305841924398,
@@ -430,7 +432,8 @@ TEST(PrintRGEquate, MeanAndEquipercentileLayouts)
               "\n         Kurt       2.00000"
               "\n\n" + stars);
 
-    // Equipercentile: no slope or intercept lines; equated 0, 1.5, 2.25.
+    // Equipercentile: no slope or intercept lines; equated 0, 1.5, 2.25 (moments also
+    // in tests/equate/oracle_equipercentile.py).
     sl::INALL ie;
     sl::RAWEQ_RESULTS re;
     sl::Wrapper_RGEquate('R', 'E', 'N', &x, &y, 0, &ie, &re);

@@ -7,6 +7,18 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(rc)
   message(FATAL_ERROR "install failed")
 endif()
+# The installed headers hold the calling programs' API only: no internal
+# (detail) names.
+file(GLOB_RECURSE installed_headers ${WORK_DIR}/prefix/include/scorelink/*.hpp)
+if(NOT installed_headers)
+  message(FATAL_ERROR "no headers were installed")
+endif()
+foreach(header IN LISTS installed_headers)
+  file(STRINGS ${header} internal REGEX "detail")
+  if(internal)
+    message(FATAL_ERROR "${header} names internals: ${internal}")
+  endif()
+endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/consumer -B ${WORK_DIR}/build
                         -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
                 RESULT_VARIABLE rc)

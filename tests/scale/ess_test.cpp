@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/scale.hpp"
 #include "support/test_support.hpp"
@@ -160,7 +161,8 @@ TEST(WrapperESS, ConvertsEveryMethodAndFollowsTheReplicationRule)
 
     const double essu[2][3] = {{12, 15, 20}, {12.75, 18, 20.5}};
     const double essr[2][3] = {{13, 15, 19}, {13, 18, 19}};
-    // Moments weighted by 1, 2, 1 (worked out by hand and with python3).
+    // Moments weighted by 1, 2, 1, in exact fractions by tests/scale/oracle_ess.py
+    // (rerun with /usr/bin/python3; it checks these constants).
     const double umts[2][4] = {{15.5, 2.8722813232690143, 0.5064077264165755, 2.0578512396694215},
                                {17.3125, 2.8249723449973807, -0.6868545400805974,
                                 2.1079298747990163}};

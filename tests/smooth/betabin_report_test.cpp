@@ -30,7 +30,8 @@ TEST(PrintSmoothBetaBin, ExactLayoutCompoundAndBinomial)
     TempDir dir;
     const sl::USTATS x = read_small();
     // The numbers come from a separate implementation of the fit and of the
-    // report's formats.
+    // report's formats, tests/smooth/oracle_betabin.py (rerun with
+    // /usr/bin/python3; it writes both reports and checks them).
     const std::string compound =
         "\n"
         "\n"

@@ -1,7 +1,9 @@
 // Bivariate log-linear presmoothing: internal and external anchors, the
 // fitted bivariate and marginal distributions, and the exact report and
 // trace layouts on small fixtures (expected texts from an independent model
-// of the smoother).
+// of the smoother, tests/smooth/loglinear_model.py; rerun
+// /usr/bin/python3 tests/smooth/oracle_loglinear.py, which writes the texts
+// and checks them against this file).
 #include <cmath>
 #include <cstdint>
 #include <string>

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "scorelink/smooth/loglinear.hpp"
+#include "smooth/loglinear_detail.hpp"
 #include "support/test_support.hpp"
 
 namespace sl = scorelink;

@@ -1,6 +1,8 @@
 // Univariate log-linear presmoothing: the fit record and the exact report
 // and trace layouts on a small fixture (expected texts from an independent
-// model of the smoother).
+// model of the smoother, tests/smooth/loglinear_model.py; rerun
+// /usr/bin/python3 tests/smooth/oracle_loglinear.py, which writes the texts
+// and checks them and the iteration counts against this file).
 #include <string>
 #include <vector>
 
