@@ -45,7 +45,8 @@ int main()
         Wrapper_Smooth_CubSpl('R', &inall_xy, &r_xy, se_xy, &cub_xy, &inall_yx, &r_yx, se_yx,
                               &cub_yx, 0.5, 99.5, s, 0, &inall, &r);
         char title[64];
-        std::snprintf(title, sizeof title, "Random groups: cubic-spline postsmoothing, s = %.1f", s);
+        std::snprintf(title, sizeof title, "Random groups: cubic-spline postsmoothing, s = %.1f",
+                      s);
         Print_Smooth_CubSpl(report, title, &inall_xy, &inall_yx, &inall, &r, 2);
     }
 

@@ -30,7 +30,10 @@ namespace {
 constexpr double kEps = 0x1p-52;   // 2^-52
 constexpr int kMaxSolutions = 35;  // linear solutions of one fit at most
 
-bool in_band(int i, int j, int width) { return std::abs(i - j) <= width; }
+bool in_band(int i, int j, int width)
+{
+    return std::abs(i - j) <= width;
+}
 
 // The four coefficient blocks of a spline with k intervals.
 struct Coefficients {
@@ -38,7 +41,9 @@ struct Coefficients {
     const double* b;
     const double* c;
     const double* d;
-    Coefficients(const double* cmat, int k) : a(cmat), b(cmat + k), c(cmat + 2 * k), d(cmat + 3 * k) {}
+    Coefficients(const double* cmat, int k) : a(cmat), b(cmat + k), c(cmat + 2 * k), d(cmat + 3 * k)
+    {
+    }
     double at(const double* x, int i, double v) const
     {
         return cubicPoly(x[i], x[i + 1], a[i], b[i], c[i], d[i], v);
@@ -47,9 +52,9 @@ struct Coefficients {
 
 // The checks shared by postSmooth and inversePostSmooth: every array is
 // given, and the knots low..high are at least three locations of 0..n-1.
-void check_post_smooth_input(const char* name, const double* x, const double* y,
-                             const double* dy, int n, int low, int high, const double* xv,
-                             const double* out, const double* cmat)
+void check_post_smooth_input(const char* name, const double* x, const double* y, const double* dy,
+                             int n, int low, int high, const double* xv, const double* out,
+                             const double* cmat)
 {
     if (!x || !y || !dy || !xv || !out || !cmat)
         detail::spline_exit("Error, %s: Input Error \n\tnull pointer\n", name);
@@ -81,9 +86,10 @@ void dpdch(double* a, int n)
         for (int i = first[k]; i < k; i++) sum += a[i * n + k] * a[i * n + k];
         a[k * n + k] -= sum;
         if (a[k * n + k] <= 0.0)
-            detail::spline_exit("i-value = %d\nError, dpdch: Input error \nMatrix is not positive "
-                                "definite\n",
-                                k);
+            detail::spline_exit(
+                "i-value = %d\nError, dpdch: Input error \nMatrix is not positive "
+                "definite\n",
+                k);
         a[k * n + k] = std::sqrt(a[k * n + k]);
         for (int i = k + 1; i < n; i++) {
             if (k < first[i]) continue;  // above the envelope: stays 0
@@ -223,7 +229,9 @@ int sspline(const double* x, const double* y, const double* dy, int n, double s,
     const int ni = n - 1;  // intervals
     const int m = n - 2;   // interior knots: rows of Q'
     using Vec = std::vector<double>;
-    const auto sz = [](int r, int c) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(c); };
+    const auto sz = [](int r, int c) {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(c);
+    };
 
     Vec h(sz(ni, 1));
     for (int i = 0; i < ni; i++) h[i] = x[i + 1] - x[i];
@@ -329,9 +337,10 @@ void postSmooth(const double* x, const double* y, const double* dy, int n, doubl
         } else if (v > x[high] && v <= right) {
             out[j] = linearPoly(x[high], f_high, right, top + 0.5, v);
         } else if (!(v >= x[low] && v <= x[high])) {
-            detail::spline_exit("postSmooth: Input Error\nxvalue = %8.5f xvalues[xlow]=%8.5f "
-                                "xvalues[xhigh]=%8.5f \n",
-                                v, x[low], x[high]);
+            detail::spline_exit(
+                "postSmooth: Input Error\nxvalue = %8.5f xvalues[xlow]=%8.5f "
+                "xvalues[xhigh]=%8.5f \n",
+                v, x[low], x[high]);
         } else {
             int i = 0;
             while (i < k - 1 && !(xk[i] <= v && v <= xk[i + 1])) i++;
@@ -375,9 +384,10 @@ void inverseSSpline(const double* x, const double* cmat, int k, const double* yv
     if (!x || !cmat || !yv || !out)
         detail::spline_exit("Error, inverseSSpline: Input Error \n\tnull pointer\n");
     if (k < 1)
-        detail::spline_exit("Error, inverseSSpline: Input Error \n\t%d intervals: at least one is "
-                            "needed\n",
-                            k);
+        detail::spline_exit(
+            "Error, inverseSSpline: Input Error \n\t%d intervals: at least one is "
+            "needed\n",
+            k);
     const Coefficients cf(cmat, k);
     std::vector<double> f(static_cast<std::size_t>(k) + 1);
     for (int i = 0; i < k; i++) f[i] = cf.a[i];
@@ -396,9 +406,8 @@ void inverseSSpline(const double* x, const double* cmat, int k, const double* yv
     }
 }
 
-void inversePostSmooth(const double* x, const double* y, const double* dy, int n, double s,
-                       int low, int high, double top, const double* xv, int m, double* out,
-                       double* cmat)
+void inversePostSmooth(const double* x, const double* y, const double* dy, int n, double s, int low,
+                       int high, double top, const double* xv, int m, double* out, double* cmat)
 {
     check_post_smooth_input("inversePostSmooth", x, y, dy, n, low, high, xv, out, cmat);
     const int k = high - low;

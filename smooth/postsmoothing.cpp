@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "equate/wrapper_support.hpp"
+#include "core/support.hpp"
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/smooth/cubspl.hpp"
 
@@ -19,7 +20,10 @@ struct RangeSource {
     int ncat = 0;
 };
 
-const char* direction_name(int inverse_wanted) { return inverse_wanted ? "Y-to-X" : "X-to-Y"; }
+const char* direction_name(int inverse_wanted)
+{
+    return inverse_wanted ? "Y-to-X" : "X-to-Y";
+}
 
 RangeSource range_source(char design, const INALL* inall_d, const RAWEQ_RESULTS* r_d, int ns,
                          int inverse_wanted)
@@ -28,30 +32,41 @@ RangeSource range_source(char design, const INALL* inall_d, const RAWEQ_RESULTS*
     const double* prd = nullptr;
     const char* missing = nullptr;
     if (design == 'R') {
-        if (!inall_d->x) missing = "the statistics of the form equated";
+        if (!inall_d->x)
+            missing = "the statistics of the form equated";
         else {
             prd = inall_d->x->prd.data();
             src.ncat = inall_d->x->ncat;
         }
     } else if (design == 'S') {
-        if (!inall_d->xy) missing = "the bivariate statistics";
+        if (!inall_d->xy)
+            missing = "the bivariate statistics";
         else {
             prd = inall_d->xy->prd1.data();
             src.ncat = inall_d->xy->ncat1;
         }
     } else if (design == 'C') {
-        if (!inall_d->xv) missing = "the statistics of the form equated and its anchor";
-        else if (inall_d->method == 'C') {
+        const char code = inall_d->method;
+        if (code != 'E' && code != 'F' && code != 'C') fatal_exit("\nShould not get here.");
+        // The method table says where the method's results are: chained
+        // equipercentile equating works on X's percentile ranks in population
+        // 1, frequency estimation (row 0) and modified frequency estimation
+        // (row 1) on the synthetic density of X.
+        const detail::CinegMethod* m =
+            detail::find_cineg_method(detail::CinegFamily::observed, code);
+        if (!inall_d->xv) {
+            missing = "the statistics of the form equated and its anchor";
+        } else if (m->chained == 0) {
             prd = inall_d->xv->prd1.data();
             src.ncat = inall_d->xv->ncat1;
-        } else if (inall_d->method == 'E' || inall_d->method == 'F') {
+        } else {
             src.ncat = inall_d->xv->ncat1;
-            const int row = inall_d->method == 'E' ? 0 : 1;
+            const int row = m->fe == 0 ? 0 : 1;
             if (r_d->fxs.rows() != 2 || r_d->fxs.cols() != ns)
                 detail::fatal_format(
                     "\nWrapper_Smooth_CubSpl: the synthetic densities of the %s equating were "
                     "never filled (it needs the results of a CINEG equating with method %c)",
-                    direction_name(inverse_wanted), inall_d->method);
+                    direction_name(inverse_wanted), code);
             double total = 0.0;
             for (int i = 0; i < ns; i++) total += r_d->fxs[row][i];
             if (!(total > 0.0))
@@ -60,40 +75,38 @@ RangeSource range_source(char design, const INALL* inall_d, const RAWEQ_RESULTS*
                     "%s equating is empty",
                     row, direction_name(inverse_wanted));
             std::vector<double> crfd(ns);
-            cumulate_rfd(0.0, ns - 1, 1.0, r_d->fxs[row], crfd.data());
             src.prd.resize(ns);
-            for (int i = 0; i < ns; i++) src.prd[i] = pr_of_score(0.0, ns - 1, 1.0, crfd.data(), i);
-        } else {
-            fatal_exit("\nShould not get here.");
+            detail::relative_to_ranks(0.0, ns - 1, 1.0, ns, r_d->fxs[row], crfd.data(),
+                                      src.prd.data());
         }
     } else {
         fatal_exit("\nShould not get here.");
     }
     if (missing)
-        detail::fatal_format("\nWrapper_Smooth_CubSpl: the settings of the %s equating hold no "
-                             "pointer to %s",
-                             direction_name(inverse_wanted), missing);
+        detail::fatal_format(
+            "\nWrapper_Smooth_CubSpl: the settings of the %s equating hold no "
+            "pointer to %s",
+            direction_name(inverse_wanted), missing);
     if (ns != src.ncat) fatal_exit("\nns should be equal to ns1");
     if (prd) src.prd.assign(prd, prd + ns);
     return src;
 }
 
-// Sizes the arrays of a fit on its first call; later calls must find them.
+// Sizes the arrays of a fit by the replication rule: on the first call and
+// on the first replication; later replications must find them.
 void size_fit(int bootrep, int ns, int ns1, int inverse_wanted, CUBSPL_FIT* cub)
 {
     const std::size_t nc = 4 * static_cast<std::size_t>(ns);
-    if (bootrep <= 1) {
-        cub->cmat.assign(nc, 0.0);
-        cub->eeq.assign(ns, 0.0);
-        if (inverse_wanted) cub->inverse.assign(ns1, 0.0);
+    const bool sized = cub->cmat.size() == nc && cub->eeq.size() == static_cast<std::size_t>(ns) &&
+                       (!inverse_wanted || cub->inverse.size() == static_cast<std::size_t>(ns1));
+    char record[32], purpose[64];
+    std::snprintf(record, sizeof record, "%s cubic-spline fit", direction_name(inverse_wanted));
+    std::snprintf(purpose, sizeof purpose, "%d score categories", ns);
+    if (!detail::size_at_replication("Wrapper_Smooth_CubSpl", record, purpose, bootrep, sized))
         return;
-    }
-    if (cub->cmat.size() != nc || cub->eeq.size() != static_cast<std::size_t>(ns) ||
-        (inverse_wanted && cub->inverse.size() != static_cast<std::size_t>(ns1)))
-        detail::fatal_format(
-            "\nWrapper_Smooth_CubSpl: the %s fit of bootstrap replication %d was never filled "
-            "(replications 0 or 1 size its arrays)",
-            direction_name(inverse_wanted), bootrep);
+    cub->cmat.assign(nc, 0.0);
+    cub->eeq.assign(ns, 0.0);
+    if (inverse_wanted) cub->inverse.assign(ns1, 0.0);
 }
 
 }  // namespace
@@ -103,13 +116,15 @@ void cubspl_direction(char design, INALL* inall_d, const RAWEQ_RESULTS* r_d, con
                       int inverse_wanted)
 {
     if (!inall_d || !r_d || !se_d || !cub_d)
-        detail::fatal_format("\nWrapper_Smooth_CubSpl: the %s direction needs its settings, "
-                             "results, standard errors and fit record (a null pointer was given)",
-                             direction_name(inverse_wanted));
+        detail::fatal_format(
+            "\nWrapper_Smooth_CubSpl: the %s direction needs its settings, "
+            "results, standard errors and fit record (a null pointer was given)",
+            direction_name(inverse_wanted));
     if (r_d->eraw.rows() < 1 || r_d->eraw.cols() != ns)
-        detail::fatal_format("\nWrapper_Smooth_CubSpl: the results of the %s equating were never "
-                             "filled (they hold no equivalents for its %d score categories)",
-                             direction_name(inverse_wanted), ns);
+        detail::fatal_format(
+            "\nWrapper_Smooth_CubSpl: the results of the %s equating were never "
+            "filled (they hold no equivalents for its %d score categories)",
+            direction_name(inverse_wanted), ns);
     const RangeSource src = range_source(design, inall_d, r_d, ns, inverse_wanted);
     int low = 0;
     while (low < ns && !(src.prd[low] >= prlow)) low++;
@@ -186,10 +201,10 @@ namespace {
 // The settings of a prior equating must have been filled by its wrapper.
 void check_prior_settings(const INALL* inall_d, const char* which)
 {
-    if (!inall_d || inall_d->design == 0 || inall_d->nmeth < 1 || !inall_d->xfd)
-        detail::fatal_format("\nWrapper_Smooth_CubSpl: the settings of the %s equating were "
-                             "never filled (run its equating wrapper with rep 0 first)",
-                             which);
+    char who[64];
+    std::snprintf(who, sizeof who, "Wrapper_Smooth_CubSpl (%s equating)", which);
+    if (!inall_d) detail::fatal_format("\n%s: no settings were given (a null pointer)", who);
+    detail::require_equating_settings(who, inall_d, true);
 }
 
 }  // namespace
@@ -203,19 +218,25 @@ void Wrapper_Smooth_CubSpl(char design, INALL* inall_xy, const RAWEQ_RESULTS* r_
     check_prior_settings(inall_xy, "X-to-Y");
     check_prior_settings(inall_yx, "Y-to-X");
     if (design != inall_xy->design || design != inall_yx->design)
-        fatal_exit("\nThere is a design mismatch between Wrapper_Smooth_CubSpl() and one or more "
-                   "prior calls to a Wrapper function");
+        fatal_exit(
+            "\nThere is a design mismatch between Wrapper_Smooth_CubSpl() and one or more "
+            "prior calls to a Wrapper function");
     if (design == 'C' && inall_xy->method != 'E' && inall_xy->method != 'F' &&
         inall_xy->method != 'C')
         fatal_exit("\nFor the CINEG design, the method must be F, E, or C.");
     if (!(s >= 0.0) || !std::isfinite(s))
-        detail::fatal_format("\nWrapper_Smooth_CubSpl: the smoothing parameter s = %f must be "
-                             "finite and not negative",
-                             s);
+        detail::fatal_format(
+            "\nWrapper_Smooth_CubSpl: the smoothing parameter s = %f must be "
+            "finite and not negative",
+            s);
     if (!inall || !r)
-        fatal_exit("\nWrapper_Smooth_CubSpl: the settings and results of the postsmoothed "
-                   "equating are needed (a null pointer was given)");
+        fatal_exit(
+            "\nWrapper_Smooth_CubSpl: the settings and results of the postsmoothed "
+            "equating are needed (a null pointer was given)");
 
+    const int nx = nscores(inall_xy->max, inall_xy->min, inall_xy->inc);
+    const int ny = nscores(inall_yx->max, inall_yx->min, inall_yx->inc);
+    detail::require_replication_settings("Wrapper_Smooth_CubSpl", rep, inall, nx);
     inall->bootrep = rep;
     if (rep == 0) {
         static const char* const label[] = {"     equiv"};
@@ -231,15 +252,8 @@ void Wrapper_Smooth_CubSpl(char design, INALL* inall_xy, const RAWEQ_RESULTS* r_
         inall->inc = inall_xy->inc;
         inall->xfd = inall_xy->xfd;
         inall->n = inall_xy->n;
-    } else if (inall->smooth != 'S' || inall->nmeth != 1 || !inall->xfd) {
-        detail::fatal_format("\nWrapper_Smooth_CubSpl: replication %d needs the settings that "
-                             "the call with rep 0 fills",
-                             rep);
     }
-
-    const int nx = nscores(inall_xy->max, inall_xy->min, inall_xy->inc);
-    const int ny = nscores(inall_yx->max, inall_yx->min, inall_yx->inc);
-    detail::size_single_results(rep, nx, r);
+    detail::size_equating_results("Wrapper_Smooth_CubSpl", inall->method, rep, 1, nx, 0, r);
 
     cubspl_direction(design, inall_xy, r_xy, se_xy, cub_xy, prlow, prhigh, s, nx, ny, 0);
     cubspl_direction(design, inall_yx, r_yx, se_yx, cub_yx, prlow, prhigh, s, ny, nx, 1);
@@ -259,13 +273,15 @@ void Wrapper_Smooth_CubSpl(char design, INALL* inall_xy, const RAWEQ_RESULTS* r_
     const int nx = nscores(inall_xy->max, inall_xy->min, inall_xy->inc);
     const int ny = nscores(inall_yx->max, inall_yx->min, inall_yx->inc);
     if (se_xy.size() != static_cast<std::size_t>(nx))
-        detail::fatal_format("\nWrapper_Smooth_CubSpl: se_xy has %zu standard errors, but X has "
-                             "%d score categories",
-                             se_xy.size(), nx);
+        detail::fatal_format(
+            "\nWrapper_Smooth_CubSpl: se_xy has %zu standard errors, but X has "
+            "%d score categories",
+            se_xy.size(), nx);
     if (se_yx.size() != static_cast<std::size_t>(ny))
-        detail::fatal_format("\nWrapper_Smooth_CubSpl: se_yx has %zu standard errors, but Y has "
-                             "%d score categories",
-                             se_yx.size(), ny);
+        detail::fatal_format(
+            "\nWrapper_Smooth_CubSpl: se_yx has %zu standard errors, but Y has "
+            "%d score categories",
+            se_yx.size(), ny);
     Wrapper_Smooth_CubSpl(design, inall_xy, r_xy, se_xy.data(), cub_xy, inall_yx, r_yx,
                           se_yx.data(), cub_yx, prlow, prhigh, s, rep, inall, r);
 }
@@ -322,8 +338,8 @@ void print_cubspl_direction(std::FILE* fp, const INALL* inall_d, char letter)
                          cub->eraw[j], v0[i], v1[i], v2[i], v3[i], cub->se[j], dev * dev);
         } else {
             const double dev = (cub->eeq[j] - cub->eraw[j]) / cub->se[j];
-            std::fprintf(fp, "%9.5f %9.5f %9.5f                               %9.5f %9.5f\n",
-                         score, cub->eraw[j], cub->eeq[j], cub->se[j], dev * dev);
+            std::fprintf(fp, "%9.5f %9.5f %9.5f                               %9.5f %9.5f\n", score,
+                         cub->eraw[j], cub->eeq[j], cub->se[j], dev * dev);
         }
     }
     std::fprintf(fp, "\n");
@@ -333,7 +349,7 @@ void print_cubspl_direction(std::FILE* fp, const INALL* inall_d, char letter)
 
 void Print_Smooth_CubSpl(std::FILE* fp, const char* title, const INALL* inall_xy,
                          const INALL* inall_yx, const INALL* inall, const RAWEQ_RESULTS* r,
-                         int detail)
+                         int level)
 {
     const int nx = nscores(inall->max, inall->min, inall->inc);
     const CUBSPL_FIT* xy = inall_xy->cubspl;
@@ -341,9 +357,10 @@ void Print_Smooth_CubSpl(std::FILE* fp, const char* title, const INALL* inall_xy
     if (!xy || !yx || inall->smooth != 'S' || r->eraw.rows() < 1 || r->eraw.cols() < nx ||
         r->mts.rows() < 1 || xy->eeq.size() < static_cast<std::size_t>(nx) ||
         yx->inverse.size() < static_cast<std::size_t>(nx))
-        fatal_exit("\nPrint_Smooth_CubSpl: the postsmoothed equating was never run "
-                   "(call Wrapper_Smooth_CubSpl first)");
-    std::fprintf(fp, "\n\n%s\n\n", title);
+        fatal_exit(
+            "\nPrint_Smooth_CubSpl: the postsmoothed equating was never run "
+            "(call Wrapper_Smooth_CubSpl first)");
+    detail::print_title(fp, title);
     if (inall->bootrep <= 0)
         std::fprintf(fp, "Cubic-Spline Postsmoothing ");
     else
@@ -366,17 +383,16 @@ void Print_Smooth_CubSpl(std::FILE* fp, const char* title, const INALL* inall_xy
             fatal_exit("\nShould not get here.");
     }
 
-    if (detail > 0) {
+    if (level > 0) {
         std::fprintf(fp, "\n\nPutting X on scale of Y\n\n");
         print_cubspl_direction(fp, inall_xy, 'X');
     }
-    if (detail == 2) {
+    if (level == 2) {
         std::fprintf(fp, "Putting Y on scale of X\n\n");
         print_cubspl_direction(fp, inall_yx, 'Y');
     }
 
-    std::fprintf(fp, "\n\nInput file for x: %s\n", inall->xfile.c_str());
-    std::fprintf(fp, "Input file for y: %s\n\n", inall->yfile.c_str());
+    detail::print_xy_input_files(fp, inall);
     std::fprintf(fp,
                  "\nCubic Spline Results\n\nIn the following table dY(x) represents cubic "
                  "spline\nsmoothed equivalents for putting X on the scale of Y,\ndX^-1(x) "
@@ -390,12 +406,7 @@ void Print_Smooth_CubSpl(std::FILE* fp, const char* title, const INALL* inall_xy
         std::fprintf(fp, " %12.5f  %12.5f %12.5f %12.5f\n", index_score(i, inall->min, inall->inc),
                      xy->eeq[i], yx->inverse[i], r->eraw[0][i]);
 
-    const char* blanks = "                          ";  // 26
-    std::fprintf(fp, "\n         Mean  %s%12.5f", blanks, r->mts[0][0]);
-    std::fprintf(fp, "\n         S.D.  %s%12.5f", blanks, r->mts[0][1]);
-    std::fprintf(fp, "\n         Skew  %s%12.5f", blanks, r->mts[0][2]);
-    std::fprintf(fp, "\n         Kurt  %s%12.5f\n\n", blanks, r->mts[0][3]);
-    detail::print_chars(fp, '*', 63);
+    detail::print_moments_and_rule(fp, "                          ", 1, r->mts, 63);
 }
 
 }  // namespace scorelink

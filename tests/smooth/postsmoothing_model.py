@@ -5,12 +5,7 @@ Written from the formulas with numpy; shares no code with the library. It
 computes the prior equipercentile equatings itself (percentile ranks and the
 inverse of a percentile-rank function), fits both directions with the Reinsch
 model of cubic_spline_model.py, averages dY(x) and the inverse of dX(y), and
-writes the report text from the layout. Run
-
-    /usr/bin/python3 tests/smooth/postsmoothing_model.py
-
-to print the constants held by tests/smooth/postsmoothing_test.cpp and to
-write the expected reports into tests/smooth/postsmoothing_expected/.
+writes the report text from the layout. Used by oracle_postsmoothing.py.
 """
 import os
 import sys
@@ -19,8 +14,6 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cubic_spline_model import reinsch, cubic  # noqa: E402
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 # ---------------------------------------------------------------------------
@@ -240,128 +233,3 @@ def report(title, design, method, bootrep, xfile, yfile, fxy, fyx, avg, mts, xs,
     out.append("\n         Kurt  %s%12.5f\n\n" % (blanks, mts[3]))
     out.append("*" * 63)
     return "".join(out)
-
-
-# ---------------------------------------------------------------------------
-# The cases of the tests
-# ---------------------------------------------------------------------------
-
-def fmt(v):
-    return "{" + ", ".join("%.17g" % e for e in np.ravel(v)) + "}"
-
-
-def show(name, v):
-    print("    // %s\n    %s," % (name, fmt(v)))
-
-
-# Random groups: X on 0..14, Y on 0..16, both with empty tails.
-RG_FX = [0, 0, 2, 5, 9, 14, 20, 24, 22, 17, 12, 8, 4, 1, 0]
-RG_FY = [0, 1, 3, 6, 10, 15, 19, 22, 21, 18, 14, 10, 6, 3, 1, 0, 0]
-RG_SE_XY = [0.15 + 0.03 * abs(i - 7.5) for i in range(15)]
-RG_SE_YX = [0.18 + 0.025 * abs(j - 8) for j in range(17)]
-
-
-def rg_direction(f_from, f_to, se, mn, inc):
-    n_from = float(sum(f_from))
-    prd, _ = percentile_ranks(np.array(f_from) / n_from, mn, inc)
-    _, crfd_to = percentile_ranks(np.array(f_to) / float(sum(f_to)), mn, inc)
-    eraw = np.array([inverse_pr(len(f_to), mn, inc, crfd_to, p) for p in prd])
-    return dict(eraw=eraw, se=np.array(se), prd=prd, min=mn, inc=inc)
-
-
-def random_groups_case(prlow, prhigh, s, mn=0.0, inc=1.0):
-    xy = rg_direction(RG_FX, RG_FY, RG_SE_XY, mn, inc)
-    yx = rg_direction(RG_FY, RG_FX, RG_SE_YX, mn, inc)
-    return xy, yx, postsmooth(xy, yx, RG_FX, prlow, prhigh, s)
-
-
-# Single group: pairs (x, y) with counts; scores on 0, 0.5, ..., 7 and 0..8.
-SG_PAIRS = [(0.5, 1.0, 2), (1.0, 1.0, 3), (1.5, 2.0, 4), (2.0, 2.5, 6), (2.5, 3.0, 7),
-            (3.0, 3.5, 9), (3.5, 3.5, 8), (3.5, 4.0, 4), (4.0, 4.5, 10), (4.5, 5.0, 8),
-            (5.0, 5.5, 7), (5.0, 6.0, 2), (5.5, 6.0, 5), (6.0, 6.5, 4), (6.5, 7.5, 2),
-            (7.0, 7.5, 1), (2.0, 2.0, 3), (4.0, 4.0, 5), (3.0, 3.0, 4)]
-SG_MIN, SG_INC, SG_NX, SG_NY = 0.0, 0.5, 15, 17
-SG_SE_XY = [0.2 + 0.02 * abs(i - 7) for i in range(SG_NX)]
-SG_SE_YX = [0.22 + 0.015 * abs(j - 8) for j in range(SG_NY)]
-
-
-def sg_margins():
-    fx = np.zeros(SG_NX)
-    fy = np.zeros(SG_NY)
-    for x, y, c in SG_PAIRS:
-        fx[score_index(x, SG_MIN, SG_INC)] += c
-        fy[score_index(y, SG_MIN, SG_INC)] += c
-    return fx, fy
-
-
-def single_group_case(prlow, prhigh, s):
-    fx, fy = sg_margins()
-    xy = rg_direction(fx, fy, SG_SE_XY, SG_MIN, SG_INC)
-    yx = rg_direction(fy, fx, SG_SE_YX, SG_MIN, SG_INC)
-    return xy, yx, postsmooth(xy, yx, fx.astype(int), prlow, prhigh, s)
-
-
-# CINEG with frequency estimation: synthetic densities given directly, with
-# the equivalents they go with; percentile ranks on the index scale.
-CG_FXS = [0.01, 0.03, 0.06, 0.1, 0.14, 0.17, 0.16, 0.13, 0.1, 0.06, 0.03, 0.01]
-CG_GYS = [0.005, 0.02, 0.05, 0.09, 0.13, 0.16, 0.17, 0.14, 0.11, 0.07, 0.04, 0.01, 0.005]
-CG_SE_XY = [0.3, 0.25, 0.2, 0.18, 0.16, 0.15, 0.15, 0.16, 0.18, 0.2, 0.25, 0.3]
-CG_SE_YX = [0.32, 0.28, 0.22, 0.19, 0.17, 0.15, 0.15, 0.16, 0.17, 0.2, 0.24, 0.29, 0.33]
-CG_XFD = [2, 6, 12, 20, 28, 34, 32, 26, 20, 12, 6, 2]
-
-
-def cineg_case(prlow, prhigh, s):
-    prx, _ = percentile_ranks(np.array(CG_FXS), 0.0, 1.0)
-    pry, crfd_y = percentile_ranks(np.array(CG_GYS), 0.0, 1.0)
-    _, crfd_x = percentile_ranks(np.array(CG_FXS), 0.0, 1.0)
-    eraw_xy = np.array([inverse_pr(13, 0.0, 1.0, crfd_y, p) for p in prx])
-    eraw_yx = np.array([inverse_pr(12, 0.0, 1.0, crfd_x, p) for p in pry])
-    xy = dict(eraw=eraw_xy, se=np.array(CG_SE_XY), prd=prx, min=0.0, inc=1.0)
-    yx = dict(eraw=eraw_yx, se=np.array(CG_SE_YX), prd=pry, min=0.0, inc=1.0)
-    return xy, yx, postsmooth(xy, yx, CG_XFD, prlow, prhigh, s)
-
-
-def print_case(name, case):
-    xy, yx, (fxy, fyx, avg, mts, xs) = case
-    print("== %s" % name)
-    for tag, f, src in (("xy", fxy, xy), ("yx", fyx, yx)):
-        print("%s: low %d high %d nparm %d solutions %d" % (tag, f["low"], f["high"], f["nparm"],
-                                                          f["solutions"]))
-        show(tag + " eraw (the prior equating)", src["eraw"])
-        show(tag + " cmat v0 v1 v2 v3", np.concatenate([f["v0"], f["v1"], f["v2"], f["v3"]]))
-        show(tag + " eeq", f["eeq"])
-    show("inverse", fyx["inverse"])
-    show("average", avg)
-    show("moments", mts)
-
-
-def write_report(name, text):
-    os.makedirs(os.path.join(HERE, "postsmoothing_expected"), exist_ok=True)
-    with open(os.path.join(HERE, "postsmoothing_expected", name), "w") as f:
-        f.write(text)
-
-
-if __name__ == "__main__":
-    rg = random_groups_case(0.5, 99.5, 0.01)
-    print_case("random groups, prlow 0.5, prhigh 99.5, s 0.01", rg)
-    sg = single_group_case(1.0, 99.0, 0.05)
-    print_case("single group, prlow 1, prhigh 99, s 0.05", sg)
-    cg = cineg_case(0.5, 99.5, 0.02)
-    print_case("CINEG FE, prlow 0.5, prhigh 99.5, s 0.02", cg)
-
-    fxy, fyx, avg, mts, xs = rg[2]
-    for detail in (0, 1, 2):
-        write_report("rg_detail%d.txt" % detail,
-                     report("Postsmoothing test", "R", "E", 0, "x.dat", "y.dat", fxy, fyx, avg,
-                            mts, xs, detail))
-    write_report("rg_rep3_detail0.txt",
-                 report("Postsmoothing test", "R", "E", 3, "x.dat", "y.dat", fxy, fyx, avg, mts,
-                        xs, 0))
-    fxy, fyx, avg, mts, xs = sg[2]
-    write_report("sg_detail2.txt",
-                 report("Single group", "S", "E", 0, "", "", fxy, fyx, avg, mts, xs, 2))
-    fxy, fyx, avg, mts, xs = cg[2]
-    for method in ("E", "F", "C"):
-        write_report("cg_%s_detail1.txt" % method,
-                     report("CINEG", "C", method, 0, "xv.dat", "yv.dat", fxy, fyx, avg, mts, xs,
-                            1))

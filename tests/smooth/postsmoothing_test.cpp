@@ -1,11 +1,10 @@
 // Cubic-spline postsmoothing in both directions against an independent model.
 //
 // The expected values and the expected reports in postsmoothing_expected/
-// come from tests/smooth/postsmoothing_model.py, which computes the prior
-// equipercentile equatings, both fits, the average and the report text from
-// the formulas and layouts with numpy:
-//     /usr/bin/python3 tests/smooth/postsmoothing_model.py
-// prints the constants below and rewrites the expected reports.
+// come from the model in tests/smooth/postsmoothing_model.py, which computes
+// the prior equipercentile equatings, both fits, the average and the report
+// text from the formulas and layouts with numpy; rerun and check them with
+//     /usr/bin/python3 tests/smooth/oracle_postsmoothing.py [--print] [--write]
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -90,8 +89,8 @@ std::unique_ptr<Equatings> random_groups(const std::vector<int>& fx, const std::
     return run;
 }
 
-void smooth(Equatings& run, const Vec& se_xy, const Vec& se_yx, double prlow, double prhigh, double s,
-            int rep = 0, char design = 'R')
+void smooth(Equatings& run, const Vec& se_xy, const Vec& se_yx, double prlow, double prhigh,
+            double s, int rep = 0, char design = 'R')
 {
     sl::Wrapper_Smooth_CubSpl(design, &run.inall_xy, &run.r_xy, se_xy, &run.cub_xy, &run.inall_yx,
                               &run.r_yx, se_yx, &run.cub_yx, prlow, prhigh, s, rep, &run.inall,
@@ -106,17 +105,18 @@ std::string report(const Equatings& run, const char* title, int detail)
     });
 }
 
+// clang-format off
 TEST(Postsmoothing, RandomGroupsMatchesTheModel)
 {
     TempDir dir;
     auto run = random_groups(kFx, kFy);
     // The prior equatings agree with the model's own.
-    expect_all_near(run->r_xy.eraw[0],
-                    {0, 0, 1.5265700483091789, 2.6431159420289854, 3.7416666666666667,
-                     4.8222222222222229, 5.9309687261632345, 7.0882740447957842,
-                     8.2512077294685984, 9.3794283413848625, 10.463250517598343,
-                     11.547101449275361, 12.753623188405802, 13.960144927536213, 15.5},
-                    1e-12, "prior X-to-Y");
+    expect_all_near(
+        run->r_xy.eraw[0],
+        {0, 0, 1.5265700483091789, 2.6431159420289854, 3.7416666666666667, 4.822222222222223,
+         5.9309687261632345, 7.088274044795784, 8.251207729468598, 9.379428341384862,
+         10.463250517598343, 11.547101449275361, 12.753623188405802, 13.960144927536213, 15.5},
+        1e-12, "prior X-to-Y");
     smooth(*run, kSeXY, kSeYX, 0.5, 99.5, 0.01);
 
     const sl::CUBSPL_FIT& xy = run->cub_xy;
@@ -135,53 +135,50 @@ TEST(Postsmoothing, RandomGroupsMatchesTheModel)
     EXPECT_EQ(run->inall_yx.cubspl, &run->cub_yx);
     EXPECT_TRUE(xy.inverse.empty());
 
-    expect_all_near(
-        xy.cmat.data(),
-        {1.5255912219122902, 2.6268000316121225, 3.7289771968552143, 4.8368095740810269,
-         5.9575656354007336, 7.0923443061625893, 8.2301969730819291, 9.3582174258270712,
-         10.4765143995517, 11.595402933778381, 1.1011720777764118, 1.1012822735466734,
-         1.1038567528656673, 1.1133193423973695, 1.1286311931814108, 1.138760081121676,
-         1.1342224953754705, 1.1219692963698842, 1.116852598554309, 1.1221768332668081, 0,
-         0.00011019577026160942, 0.0024642835487323281, 0.0069983059829707229,
-         0.0083135448010702873, 0.0018153431391943319, -0.0063529288853971773,
-         -0.0059002701201909405, 0.00078357230461593421, 0.0045406624078835004,
-         3.6731923420536472e-05, 0.00078469592615690623, 0.0015113408114127982,
-         0.00043841293936652147, -0.0021660672206253186, -0.0027227573415305032,
-         0.00015088625506874559, 0.0022279474749356248, 0.0012523633677558553,
-         -0.0015135541359611669},
-        1e-8, "X-to-Y cmat");
+    expect_all_near(xy.cmat.data(),
+                    {1.5255912219122902,     2.6268000316121225,     3.7289771968552143,
+                     4.836809574081027,      5.957565635400734,      7.092344306162589,
+                     8.230196973081929,      9.358217425827071,      10.4765143995517,
+                     11.59540293377838,      1.1011720777764118,     1.1012822735466734,
+                     1.1038567528656673,     1.1133193423973695,     1.1286311931814108,
+                     1.138760081121676,      1.1342224953754705,     1.1219692963698842,
+                     1.116852598554309,      1.122176833266808,      0,
+                     0.00011019577026160942, 0.002464283548732328,   0.006998305982970723,
+                     0.008313544801070287,   0.001815343139194332,   -0.006352928885397177,
+                     -0.0059002701201909405, 0.0007835723046159342,  0.0045406624078835,
+                     3.673192342053647e-05,  0.0007846959261569062,  0.0015113408114127982,
+                     0.0004384129393665215,  -0.0021660672206253186, -0.0027227573415305032,
+                     0.0001508862550687456,  0.0022279474749356248,  0.0012523633677558553,
+                     -0.0015135541359611669},
+                    1e-8, "X-to-Y cmat");
     expect_all_near(xy.eeq.data(),
-                    {-0.094881755617541974, 0.71535473314737419, 1.5255912219122902,
-                     2.6268000316121225, 3.7289771968552143, 4.8368095740810269,
-                     5.9575656354007336, 7.0923443061625893, 8.2301969730819291,
-                     9.3582174258270712, 10.4765143995517, 11.595402933778381,
-                     12.720606875317111, 14.232364125190268, 15.744121375063422},
+                    {-0.09488175561754197, 0.7153547331473742, 1.5255912219122902,
+                     2.6268000316121225, 3.7289771968552143, 4.836809574081027, 5.957565635400734,
+                     7.092344306162589, 8.230196973081929, 9.358217425827071, 10.4765143995517,
+                     11.59540293377838, 12.720606875317111, 14.232364125190268, 15.744121375063422},
                     1e-9, "X-to-Y eeq");
     expect_all_near(yx.eeq.data(),
-                    {0.107843434195669, 1.3235303025870071, 2.5392171709783451,
-                     3.4135268538505503, 4.2878365367227547, 5.1621462195949599,
-                     6.0364559024671642, 6.9107655853393695, 7.7850752682115738,
-                     8.6593849510837799, 9.5336946339559852, 10.408004316828192,
-                     11.282313999700399, 12.156623682572604, 12.826159773266147,
-                     13.495695863959687, 14.16523195465323},
+                    {0.107843434195669, 1.323530302587007, 2.539217170978345, 3.4135268538505503,
+                     4.287836536722755, 5.16214621959496, 6.036455902467164, 6.9107655853393695,
+                     7.785075268211574, 8.65938495108378, 9.533694633955985, 10.408004316828192,
+                     11.2823139997004, 12.156623682572604, 12.826159773266147, 13.495695863959687,
+                     14.16523195465323},
                     1e-9, "Y-to-X eeq");
     expect_all_near(yx.inverse.data(),
-                    {-0.088709878340935966, 0.73387036497719205, 1.5564506082953202,
-                     2.5270069351385049, 3.6707502778070413, 4.8145330805796354,
-                     5.9583032441693611, 7.1020209966291068, 8.2456523091405778,
-                     9.3893280524394545, 10.533160545006668, 11.67704379932829,
+                    {-0.08870987834093597, 0.733870364977192, 1.5564506082953202, 2.527006935138505,
+                     3.6707502778070413, 4.814533080579635, 5.958303244169361, 7.102020996629107,
+                     8.245652309140578, 9.389328052439454, 10.533160545006668, 11.67704379932829,
                      12.820854403100958, 14.259642802158403, 15.753214267386134},
                     1e-9, "inverse");
-    expect_all_near(run->r.eraw[0],
-                    {-0.09179581697923897, 0.72461254906228312, 1.5410209151038052,
-                     2.5769034833753137, 3.6998637373311278, 4.8256713273303316,
-                     5.9579344397850473, 7.0971826513958476, 8.2379246411112526,
-                     9.3737727391332619, 10.504837472279185, 11.636223366553335,
-                     12.770730639209035, 14.246003463674334, 15.748667821224778},
-                    1e-9, "average");
+    expect_all_near(
+        run->r.eraw[0],
+        {-0.09179581697923897, 0.7246125490622831, 1.5410209151038052, 2.5769034833753137,
+         3.699863737331128, 4.8256713273303316, 5.957934439785047, 7.097182651395848,
+         8.237924641111253, 9.373772739133262, 10.504837472279185, 11.636223366553335,
+         12.770730639209035, 14.246003463674334, 15.748667821224778},
+        1e-9, "average");
     expect_all_near(run->r.mts[0],
-                    {7.473775689745584, 2.6198423290686121, 0.049644637380795782,
-                     2.5947938639752492},
+                    {7.473775689745584, 2.619842329068612, 0.04964463738079578, 2.5947938639752492},
                     1e-9, "moments");
 
     // The settings of the postsmoothed equating.
@@ -197,6 +194,7 @@ TEST(Postsmoothing, RandomGroupsMatchesTheModel)
     EXPECT_EQ(in.n, 138);
     EXPECT_EQ(in.bootrep, 0);
 }
+// clang-format on
 
 TEST(Postsmoothing, ContinuationsRunThroughTheCornersOfTheScales)
 {
@@ -240,9 +238,9 @@ struct Pair {
     double x, y;
     int count;
 };
-const Pair kPairs[] = {{0.5, 1.0, 2}, {1.0, 1.0, 3}, {1.5, 2.0, 4}, {2.0, 2.5, 6}, {2.5, 3.0, 7},
+const Pair kPairs[] = {{0.5, 1.0, 2}, {1.0, 1.0, 3}, {1.5, 2.0, 4}, {2.0, 2.5, 6},  {2.5, 3.0, 7},
                        {3.0, 3.5, 9}, {3.5, 3.5, 8}, {3.5, 4.0, 4}, {4.0, 4.5, 10}, {4.5, 5.0, 8},
-                       {5.0, 5.5, 7}, {5.0, 6.0, 2}, {5.5, 6.0, 5}, {6.0, 6.5, 4}, {6.5, 7.5, 2},
+                       {5.0, 5.5, 7}, {5.0, 6.0, 2}, {5.5, 6.0, 5}, {6.0, 6.5, 4},  {6.5, 7.5, 2},
                        {7.0, 7.5, 1}, {2.0, 2.0, 3}, {4.0, 4.0, 5}, {3.0, 3.0, 4}};
 
 TEST(Postsmoothing, SingleGroupWithHalfPointScoresMatchesTheModel)
@@ -305,6 +303,7 @@ void fill_cineg(char method, const Vec& rf, const Vec& other, const std::vector<
     inall->method = method;
     inall->smooth = 'N';
     inall->nmeth = method == 'C' ? 1 : 2;
+    inall->names.assign(inall->nmeth, 12, '\0');
     inall->xfile = "xv.dat";
     inall->yfile = "yv.dat";
     inall->xv = xv;
@@ -392,7 +391,8 @@ TEST(Postsmoothing, ReplicationsReuseTheArrays)
         fresh.r_xy = rb_xy;
         fresh.r_yx = rb_yx;
         smooth(fresh, kSeXY, kSeYX, 0.5, 99.5, 0.01);
-        for (int i = 0; i < 15; i++) EXPECT_EQ(rb.eraw[0][i], fresh.r.eraw[0][i]) << rep << " " << i;
+        for (int i = 0; i < 15; i++)
+            EXPECT_EQ(rb.eraw[0][i], fresh.r.eraw[0][i]) << rep << " " << i;
         EXPECT_EQ(cb_xy.low, fresh.cub_xy.low) << rep;
         EXPECT_EQ(cb_xy.high, fresh.cub_xy.high) << rep;
         EXPECT_EQ(cb_xy.nparm, fresh.cub_xy.nparm) << rep;
@@ -434,7 +434,8 @@ TEST(Postsmoothing, ReplicationRangesFollowTheirOwnSyntheticDensity)
         fresh.r_xy = rb_xy;
         fresh.r_yx = rb_yx;
         smooth(fresh, kCgSeXY, kCgSeYX, 0.5, 99.5, 0.02, 0, 'C');
-        for (int i = 0; i < 12; i++) EXPECT_EQ(rb.eraw[0][i], fresh.r.eraw[0][i]) << rep << " " << i;
+        for (int i = 0; i < 12; i++)
+            EXPECT_EQ(rb.eraw[0][i], fresh.r.eraw[0][i]) << rep << " " << i;
         for (const auto& [d, f] : {std::pair{&run.inall_xy, &fresh.inall_xy},
                                    std::pair{&run.inall_yx, &fresh.inall_yx}}) {
             const char letter = d == &run.inall_xy ? 'X' : 'Y';
@@ -522,8 +523,8 @@ TEST(PostsmoothingDeath, RecordsThatWereNeverFilled)
     EXPECT_FATAL(sl::Wrapper_Smooth_CubSpl('R', &empty, &run->r_xy, kSeXY, &run->cub_xy,
                                            &run->inall_yx, &run->r_yx, kSeYX, &run->cub_yx, 0.5,
                                            99.5, 0.01, 0, &run->inall, &run->r),
-                 "^\nWrapper_Smooth_CubSpl: the settings of the X-to-Y equating were never filled "
-                 "\\(run its equating wrapper with rep 0 first\\)\n");
+                 "^\nWrapper_Smooth_CubSpl \\(X-to-Y equating\\): the INALL holds no settings of "
+                 "an equating; an equating wrapper called with rep 0 writes them\n");
     EXPECT_FATAL(sl::Wrapper_Smooth_CubSpl('R', &run->inall_xy, &run->r_xy, kSeXY, &run->cub_xy,
                                            &run->inall_yx, &no_results, kSeYX, &run->cub_yx, 0.5,
                                            99.5, 0.01, 0, &run->inall, &run->r),
@@ -531,8 +532,8 @@ TEST(PostsmoothingDeath, RecordsThatWereNeverFilled)
                  "\\(they hold no equivalents for its 17 score categories\\)\n");
     // A replication before the actual-data call.
     EXPECT_FATAL(smooth(*run, kSeXY, kSeYX, 0.5, 99.5, 0.01, 2),
-                 "^\nWrapper_Smooth_CubSpl: replication 2 needs the settings that the call with "
-                 "rep 0 fills\n");
+                 "^\nWrapper_Smooth_CubSpl: the INALL holds no settings of an equating; an "
+                 "equating wrapper called with rep 0 writes them\n");
     // Replication 2 with fit records that replication 1 never sized.
     smooth(*run, kSeXY, kSeYX, 0.5, 99.5, 0.01);
     run->inall_xy.bootrep = 2;
@@ -540,9 +541,14 @@ TEST(PostsmoothingDeath, RecordsThatWereNeverFilled)
     sl::RAWEQ_RESULTS rb;
     EXPECT_FATAL(sl::Wrapper_Smooth_CubSpl('R', &run->inall_xy, &run->r_xy, kSeXY, &fresh,
                                            &run->inall_yx, &run->r_yx, kSeYX, &run->cub_yx, 0.5,
+                                           99.5, 0.01, 2, &run->inall, &run->r),
+                 "^\nWrapper_Smooth_CubSpl: the X-to-Y cubic-spline fit of replication 2 was not "
+                 "sized for 15 score categories by a call with rep 0 or 1\n");
+    EXPECT_FATAL(sl::Wrapper_Smooth_CubSpl('R', &run->inall_xy, &run->r_xy, kSeXY, &run->cub_xy,
+                                           &run->inall_yx, &run->r_yx, kSeYX, &run->cub_yx, 0.5,
                                            99.5, 0.01, 2, &run->inall, &rb),
-                 "^\nWrapper_Smooth_CubSpl: the X-to-Y fit of bootstrap replication 2 was never "
-                 "filled \\(replications 0 or 1 size its arrays\\)\n");
+                 "^\nWrapper_Smooth_CubSpl: the results record of replication 2 was not sized "
+                 "for method 'E' by a call with rep 0 or 1\n");
 
     // CINEG frequency estimation without synthetic densities.
     const std::vector<int> yfd(13, 1);

@@ -107,9 +107,8 @@ void inverseSSpline(const double* x, const double* cmat, int k, const double* yv
 // Fits as postSmooth, then evaluates the inverse at the m points xv of the
 // other scale (whose last location is top), continued by the lines through
 // (-0.5, -0.5) and (top + 0.5, x[n-1] + 0.5).
-void inversePostSmooth(const double* x, const double* y, const double* dy, int n, double s,
-                       int low, int high, double top, const double* xv, int m, double* out,
-                       double* cmat);
+void inversePostSmooth(const double* x, const double* y, const double* dy, int n, double s, int low,
+                       int high, double top, const double* xv, int m, double* out, double* cmat);
 
 // ---------------------------------------------------------------------------
 // Postsmoothing of equipercentile equivalents in both directions
@@ -121,19 +120,19 @@ void inversePostSmooth(const double* x, const double* y, const double* dy, int n
 // arrays are sized on the first call (and on the first bootstrap
 // replication) and reused afterwards.
 struct CUBSPL_FIT {
-    int ns = 0;                   // score categories of the form being smoothed
-    double s = 0.0;               // smoothing parameter
-    double prlow = 0.0;           // percentile-rank limits of the spline range
+    int ns = 0;          // score categories of the form being smoothed
+    double s = 0.0;      // smoothing parameter
+    double prlow = 0.0;  // percentile-rank limits of the spline range
     double prhigh = 0.0;
-    int low = 0;                  // first and last location of the spline range
+    int low = 0;  // first and last location of the spline range
     int high = 0;
-    int nparm = 0;                // knots, high - low + 1
-    const double* eraw = nullptr; // the unsmoothed equivalents (eraw[0] of the results)
-    const double* se = nullptr;   // their standard errors (the caller's array)
-    std::vector<double> cmat;     // [4 ns]: blocks v0, v1, v2, v3 of nparm - 1 entries
-    std::vector<double> eeq;      // [ns] postsmoothed equivalents
-    std::vector<double> inverse;  // [ns of the other form], Y-to-X only: the inverse
-                                  // of the smoothed function at every X score
+    int nparm = 0;                 // knots, high - low + 1
+    const double* eraw = nullptr;  // the unsmoothed equivalents (eraw[0] of the results)
+    const double* se = nullptr;    // their standard errors (the caller's array)
+    std::vector<double> cmat;      // [4 ns]: blocks v0, v1, v2, v3 of nparm - 1 entries
+    std::vector<double> eeq;       // [ns] postsmoothed equivalents
+    std::vector<double> inverse;   // [ns of the other form], Y-to-X only: the inverse
+                                   // of the smoothed function at every X score
 };
 
 // Postsmooths the equipercentile equatings of X to Y (inall_xy, r_xy) and of
@@ -166,11 +165,11 @@ void cubspl_direction(char design, INALL* inall_d, const RAWEQ_RESULTS* r_d, con
                       CUBSPL_FIT* cub_d, double prlow, double prhigh, double s, int ns, int ns1,
                       int inverse_wanted);
 
-// The report: detail 0 the averaged equivalents only, 1 adds the X-to-Y
-// fit, 2 both fits.
+// The report: at level 0 the averaged equivalents only, at level 1 with
+// the X-to-Y fit, at level 2 with both fits.
 void Print_Smooth_CubSpl(std::FILE* fp, const char* title, const INALL* inall_xy,
                          const INALL* inall_yx, const INALL* inall, const RAWEQ_RESULTS* r,
-                         int detail);
+                         int level);
 // The table of one fit, letter 'X' or 'Y'.
 void print_cubspl_direction(std::FILE* fp, const INALL* inall_d, char letter);
 
