@@ -342,6 +342,49 @@ TEST(Postsmoothing, CinegMethodsTakeTheirRangeFromTheirOwnDistribution)
     }
 }
 
+TEST(Postsmoothing, CinegEquatingsOfTheWrapperAreSmoothed)
+{
+    // (X, V) and (Y, V) with X, Y on 0..10 and an external anchor V on 0..4.
+    TempDir dir;
+    std::string xv_text, yv_text;
+    for (int p = 0; p < 300; p++) {
+        const int v = (p * 7) % 5;
+        xv_text += std::to_string((v * 2 + (p * 13) % 4) % 11) + " " + std::to_string(v) + "\n";
+        yv_text += std::to_string((v * 2 + 1 + (p * 11) % 4) % 11) + " " +
+                   std::to_string((p * 3) % 5) + "\n";
+    }
+    write_file("xv.dat", xv_text);
+    write_file("yv.dat", yv_text);
+    sl::BSTATS xv, yv;
+    sl::ReadRawGet_BSTATS("xv.dat", 1, 2, 0, 10, 1, 0, 4, 1, 'X', 'V', &xv);
+    sl::ReadRawGet_BSTATS("yv.dat", 1, 2, 0, 10, 1, 0, 4, 1, 'Y', 'V', &yv);
+    const Vec se(11, 0.3);
+    for (char method : {'E', 'F', 'C'}) {
+        Equatings run;
+        sl::Wrapper_CGEquate('C', method, 'N', 0.5, 0, 0.7, 0.7, &xv, &yv, 0, &run.inall_xy,
+                             &run.r_xy);
+        sl::Wrapper_CGEquate('C', method, 'N', 0.5, 0, 0.7, 0.7, &yv, &xv, 0, &run.inall_yx,
+                             &run.r_yx);
+        smooth(run, se, se, 5.0, 95.0, 0.1, 0, 'C');
+
+        // The range: from the synthetic density of X (FE row 0, MFE row 1)
+        // or X's percentile ranks in population 1.
+        Vec pr = method == 'C' ? xv.prd1
+                               : percentile_ranks(Vec(run.r_xy.fxs[method == 'E' ? 0 : 1],
+                                                      run.r_xy.fxs[method == 'E' ? 0 : 1] + 11));
+        int low = 0, high = 10;
+        while (pr[low] < 5.0) low++;
+        while (pr[high] > 95.0) high--;
+        EXPECT_EQ(run.cub_xy.low, low) << method;
+        EXPECT_EQ(run.cub_xy.high, high) << method;
+        for (int i = 0; i < 11; i++)
+            EXPECT_DOUBLE_EQ(run.r.eraw[0][i], (run.cub_xy.eeq[i] + run.cub_yx.inverse[i]) / 2.0)
+                << method << " " << i;
+        EXPECT_EQ(run.inall.method, method);
+        EXPECT_EQ(run.inall.xfile, "xv.dat");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Bootstrap replications
 // ---------------------------------------------------------------------------
