@@ -27,12 +27,17 @@ void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matr
         for (int k = 0; k < nmeth; k++) std::fprintf(fp, score_fmt, scores[k][i]);
     }
     if (!mts) return;
+    std::fprintf(fp, "\n");
+    print_moments_and_rule(fp, "", nmeth, *mts, closing_width);
+}
 
-    const char* rows[4] = {"\n\n         Mean  ", "\n         S.D.  ", "\n         Skew  ",
-                           "\n         Kurt  "};
+void print_moments_and_rule(std::FILE* fp, const char* pad, int nmeth, const Matrix<double>& mts,
+                            int closing_width)
+{
+    const char* labels[4] = {"Mean", "S.D.", "Skew", "Kurt"};
     for (int m = 0; m < 4; m++) {
-        std::fprintf(fp, "%s", rows[m]);
-        for (int k = 0; k < nmeth; k++) std::fprintf(fp, "%12.5f", (*mts)[k][m]);
+        std::fprintf(fp, "\n         %s  %s", labels[m], pad);
+        for (int k = 0; k < nmeth; k++) std::fprintf(fp, "%12.5f", mts[k][m]);
     }
     std::fprintf(fp, "\n\n");
     print_chars(fp, '*', closing_width);

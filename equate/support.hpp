@@ -26,6 +26,13 @@ void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matr
                        const Matrix<double>& scores, const char* score_fmt,
                        const Matrix<double>* mts, int closing_width);
 
+// The moments that close an equated-score table: for mean, s.d., skewness
+// and kurtosis a line "\n         Mean  " (with its label), pad, and
+// "%12.5f" with mts[k][0..3] of each method k; then "\n\n" and closing_width
+// asterisks.
+void print_moments_and_rule(std::FILE* fp, const char* pad, int nmeth, const Matrix<double>& mts,
+                            int closing_width);
+
 // Sizes names to rows x 12 and writes label k into row k (at most 11 characters).
 void set_method_names(Matrix<char>& names, int rows, const char* const* labels, int nlabels);
 
