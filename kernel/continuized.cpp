@@ -1,13 +1,15 @@
 // Gaussian-kernel continuization of a discrete distribution, the bandwidth
 // search, the inverse distribution function and the equating function.
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "kernel/kernel_detail.hpp"
 
 namespace scorelink {
 
-double normal_pdf(double z) { return 0.398942280401433 * std::exp(-z * z / 2.0); }
+double normal_pdf(double z) { return 0.398942280401433 * detail::exp_neg(z * z / 2.0); }
 
 double normal_cdf(double z)
 {
@@ -46,24 +48,58 @@ Continuized::Continuized(const KernelDist& d, double h)
 {
 }
 
+void Continuized::window(double t, int* lo, int* hi) const
+{
+    // a x_j ascends with j; R_j(t) = ((t - shift) - a x_j)/(a h) in exact terms.
+    const double centre = t - shift_, half = 39.0 * ah_;
+    int l = 0, u = d_.J;  // first j with a x_j >= centre - half
+    while (l < u) {
+        const int m = (l + u) / 2;
+        if (a_ * d_.x[m] < centre - half)
+            l = m + 1;
+        else
+            u = m;
+    }
+    *lo = l;
+    u = d_.J;  // first j with a x_j > centre + half
+    while (l < u) {
+        const int m = (l + u) / 2;
+        if (a_ * d_.x[m] <= centre + half)
+            l = m + 1;
+        else
+            u = m;
+    }
+    *hi = l;
+}
+
+// The sums below run over ascending j like the full sums; the terms left out
+// are exact zeros (or, in the distribution function, exactly r_j), so the
+// results are the same.
 double Continuized::pdf(double t) const
 {
+    int lo = 0, hi = 0;
+    window(t, &lo, &hi);
     double sum = 0.0;
-    for (int j = 0; j < d_.J; j++) sum += d_.r[j] * normal_pdf(R(j, t));
+    for (int j = lo; j < hi; j++) sum += d_.r[j] * normal_pdf(R(j, t));
     return sum / ah_;
 }
 
 double Continuized::cdf(double t) const
 {
+    int lo = 0, hi = 0;
+    window(t, &lo, &hi);
     double sum = 0.0;
-    for (int j = 0; j < d_.J; j++) sum += d_.r[j] * normal_cdf(R(j, t));
+    for (int j = 0; j < lo; j++) sum += d_.r[j];
+    for (int j = lo; j < hi; j++) sum += d_.r[j] * normal_cdf(R(j, t));
     return sum;
 }
 
 double Continuized::pdf_deriv(double t) const
 {
+    int lo = 0, hi = 0;
+    window(t, &lo, &hi);
     double sum = 0.0;
-    for (int j = 0; j < d_.J; j++) {
+    for (int j = lo; j < hi; j++) {
         const double z = R(j, t);
         sum += d_.r[j] * normal_pdf(z) * z;
     }

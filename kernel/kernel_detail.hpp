@@ -1,6 +1,9 @@
 // Internals of kernel equating shared by its source files and tests.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +11,58 @@
 #include "scorelink/kernel.hpp"
 
 namespace scorelink::detail {
+
+// 2^(j/64), j = 0..63, correctly rounded (from 60-digit decimal arithmetic:
+// float(Decimal(2) ** (Decimal(j) / 64)) in Python).
+inline constexpr double kExp2Table[64] = {
+    0x1.0000000000000p+0, 0x1.02c9a3e778061p+0, 0x1.059b0d3158574p+0,
+    0x1.0874518759bc8p+0, 0x1.0b5586cf9890fp+0, 0x1.0e3ec32d3d1a2p+0,
+    0x1.11301d0125b51p+0, 0x1.1429aaea92de0p+0, 0x1.172b83c7d517bp+0,
+    0x1.1a35beb6fcb75p+0, 0x1.1d4873168b9aap+0, 0x1.2063b88628cd6p+0,
+    0x1.2387a6e756238p+0, 0x1.26b4565e27cddp+0, 0x1.29e9df51fdee1p+0,
+    0x1.2d285a6e4030bp+0, 0x1.306fe0a31b715p+0, 0x1.33c08b26416ffp+0,
+    0x1.371a7373aa9cbp+0, 0x1.3a7db34e59ff7p+0, 0x1.3dea64c123422p+0,
+    0x1.4160a21f72e2ap+0, 0x1.44e086061892dp+0, 0x1.486a2b5c13cd0p+0,
+    0x1.4bfdad5362a27p+0, 0x1.4f9b2769d2ca7p+0, 0x1.5342b569d4f82p+0,
+    0x1.56f4736b527dap+0, 0x1.5ab07dd485429p+0, 0x1.5e76f15ad2148p+0,
+    0x1.6247eb03a5585p+0, 0x1.6623882552225p+0, 0x1.6a09e667f3bcdp+0,
+    0x1.6dfb23c651a2fp+0, 0x1.71f75e8ec5f74p+0, 0x1.75feb564267c9p+0,
+    0x1.7a11473eb0187p+0, 0x1.7e2f336cf4e62p+0, 0x1.82589994cce13p+0,
+    0x1.868d99b4492edp+0, 0x1.8ace5422aa0dbp+0, 0x1.8f1ae99157736p+0,
+    0x1.93737b0cdc5e5p+0, 0x1.97d829fde4e50p+0, 0x1.9c49182a3f090p+0,
+    0x1.a0c667b5de565p+0, 0x1.a5503b23e255dp+0, 0x1.a9e6b5579fdbfp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b33a2b84f15fbp+0, 0x1.b7f76f2fb5e47p+0,
+    0x1.bcc1e904bc1d2p+0, 0x1.c199bdd85529cp+0, 0x1.c67f12e57d14bp+0,
+    0x1.cb720dcef9069p+0, 0x1.d072d4a07897cp+0, 0x1.d5818dcfba487p+0,
+    0x1.da9e603db3285p+0, 0x1.dfc97337b9b5fp+0, 0x1.e502ee78b3ff6p+0,
+    0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0,
+    0x1.fa7c1819e90d8p+0,
+};
+
+// exp(-q) for q >= 0, within 2 units in the last place of std::exp (exactly
+// 0 where exp(-q) rounds to 0): the exponential of the kernel sums, inlined
+// into their loops.
+inline double exp_neg(double q)
+{
+    // Below exp(-746) the result rounds to 0; the subnormal range goes to
+    // the library's exp.
+    if (q > 708.0) return q > 746.0 ? 0.0 : std::exp(-q);
+    // exp(x) = 2^(k/64) exp(r), k = round(64 x/ln 2), |r| <= ln 2/128, with
+    // the degree-5 Taylor polynomial of exp(r) (truncation below 4e-17).
+    constexpr double kInvLn2N = 0x1.71547652b82fep+6;  // 64/ln 2
+    constexpr double kShift = 0x1.8p52;                // rounds to an integer
+    constexpr double kLn2HiN = 0x1.62e42fefa0000p-7;   // ln 2/64: 36 bits ...
+    constexpr double kLn2LoN = 0x1.cf79abc9e3b3ap-46;  // ... and the rest
+    const double x = -q;
+    double kd = x * kInvLn2N + kShift;
+    const std::int64_t k = std::bit_cast<std::int64_t>(kd) - std::bit_cast<std::int64_t>(kShift);
+    kd -= kShift;
+    const double r = (x - kd * kLn2HiN) - kd * kLn2LoN;
+    const double p =
+        1.0 + r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0)))));
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>((k >> 6) + 1023) << 52);
+    return kExp2Table[k & 63] * scale * p;
+}
 
 // A discrete distribution with its mean and variance, computed once (sums in
 // ascending j). Ends the program through fatal_exit when the variance is
@@ -36,6 +91,10 @@ public:
     const KernelDist& dist() const { return d_; }
 
 private:
+    // The points j in [*lo, *hi) with |R_j(t)| possibly below 39; beyond
+    // that normal_pdf(R_j(t)) is exactly 0 and normal_cdf exactly 0 or 1.
+    void window(double t, int* lo, int* hi) const;
+
     KernelDist d_;
     double h_;
     double a_;
@@ -87,7 +146,8 @@ struct PostStrat {
 };
 void post_stratify(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, PostStrat& ps);
 
-// Householder QR as in qr_householder. With rel_tol > 0 it is rank
+// Householder QR as in qr_householder, on the columns of A stored as the
+// rows of At (At[k][i] = A[i][k]). With rel_tol > 0 it is rank
 // revealing: a column whose remaining norm is at most rel_tol times
 // colnorm[k] (its norm before the decomposition) is dropped, and only
 // accepted columns use up a row, so the reflections act on the rows left
@@ -95,7 +155,7 @@ void post_stratify(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, Post
 // for a dropped column; reflector[k] is false for a dropped column and for an
 // accepted column with a single row left (no reflection needed). Returns the
 // number of accepted columns.
-int householder_qr(Matrix<double>& A, int m, int n, double rel_tol, const double* colnorm,
+int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const double* colnorm,
                    double* c, double* d, int* pos, std::vector<char>& reflector);
 
 // Work space of one covariance factor, reused by the routines that build two.
@@ -103,7 +163,8 @@ struct CFactorWork {
     std::vector<double> sqp, colnorm, c, d, w;
     std::vector<int> pos;
     std::vector<char> reflector;
-    Matrix<double> A, A0, Q, R;
+    Matrix<double> At, A0t, Qt;  // decomposed A, A before, Q: columns as rows
+    Matrix<double> R;
 };
 void covariance_factor(int K, int P, int N, const Matrix<double>& B, const double* p,
                        Matrix<double>& C, CFactorWork& work);
@@ -114,23 +175,39 @@ void c_matrix(int K, int P, int N, const Matrix<double>& B, const double* p, Mat
               CFactorWork& work, bool write_file);
 
 // The diagnostic file of one covariance factor.
+// At, Qt and A0t hold columns as rows (see CFactorWork).
 void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
-                        const Matrix<double>& A, const Matrix<double>& Q,
-                        const Matrix<double>& R, const Matrix<double>& A0,
+                        const Matrix<double>& At, const Matrix<double>& Qt,
+                        const Matrix<double>& R, const Matrix<double>& A0t,
                         const Matrix<double>& C);
 
-// Text buffer with the printf conversions of the diagnostic file, formatted
-// exactly as printf does ("%1.0lf", "%10.8lf", " %13.10e ").
+// Text with the printf conversions of the diagnostic file, formatted exactly
+// as printf does ("%1.0lf", "%10.8lf", " %13.10e "). With a file it is
+// written out in pieces of about 64 KB as it grows.
 class TextBuffer {
 public:
-    void text(const char* s) { buf_ += s; }
+    explicit TextBuffer(std::FILE* fp = nullptr) : fp_(fp) {}
+    ~TextBuffer() { flush(); }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    void text(const char* s)
+    {
+        buf_ += s;
+        if (fp_ && buf_.size() >= (1u << 16)) flush();
+    }
     void fixed(double v, int width, int precision);
     void sci(double v, int width, int precision);
     void printf_line(const char* fmt, int i, int j);
+    void flush()
+    {
+        if (fp_ && !buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), fp_);
+        if (fp_) buf_.clear();
+    }
     const std::string& str() const { return buf_; }
-    void reserve(std::size_t n) { buf_.reserve(n); }
 
 private:
+    std::FILE* fp_;
     std::string buf_;
     void pad(const char* s, std::size_t len, int width);
 };
