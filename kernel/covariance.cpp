@@ -12,9 +12,11 @@ namespace scorelink {
 namespace detail {
 
 namespace {
-// Columns whose remaining norm falls to this fraction of their own norm are
-// combinations of the columns before them up to rounding.
-constexpr double kDependentColumn = 1e-10;
+// A column whose remaining norm is at most this multiple of
+// |a_k| + sum_i |y_i| |a_i| (y its coefficients on the columns accepted
+// before it) is a combination of those columns up to rounding: the rounding
+// error of the columns themselves is about 1e-16 of that sum.
+constexpr double kDependentColumn = 1e-13;
 // The largest remaining magnitude below which a column counts as zero.
 constexpr double kZeroColumn = 1e-13;
 }  // namespace
@@ -25,9 +27,14 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
     const bool revealing = rel_tol > 0.0;
     for (int i = 0; i < m; i++) c[i] = d[i] = 0.0;
     reflector.assign(n, 0);
+    std::vector<int> column_of_row;  // accepted column of each used row
+    std::vector<double> y;           // coefficients on the accepted columns
+    if (revealing) {
+        column_of_row.reserve(n);
+        y.resize(n);
+    }
     const int reflections = m == n ? n - 1 : n;  // without rank test
     int row = 0;                                 // first row left to the next column
-    int accepted = 0;
     for (int k = 0; k < n; k++) {
         if (!revealing) row = k;
         pos[k] = revealing ? -1 : k;
@@ -42,9 +49,19 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
         double ss = 0.0;
         for (int i = row; i < m; i++) ss += (a[i] / scale) * (a[i] / scale);
         if (revealing) {
-            if (scale * std::sqrt(ss) <= rel_tol * colnorm[k]) continue;
+            // a[0..row-1] are the column's coordinates on the accepted
+            // directions; back substitution in R gives its coefficients on
+            // the accepted columns.
+            double bound = colnorm[k];
+            for (int r = row - 1; r >= 0; r--) {
+                double v = a[r];
+                for (int q = r + 1; q < row; q++) v -= At[column_of_row[q]][r] * y[q];
+                y[r] = v / d[column_of_row[r]];
+                bound += std::fabs(y[r]) * colnorm[column_of_row[r]];
+            }
+            if (scale * std::sqrt(ss) <= rel_tol * bound) continue;
             pos[k] = row;
-            accepted++;
+            column_of_row.push_back(k);
             if (row == m - 1) {  // one row left: R's diagonal element as it is
                 d[k] = a[row];
                 row++;
@@ -68,7 +85,7 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
         row++;
     }
     if (!revealing) d[m - 1] = At[n - 1][m - 1];
-    return revealing ? accepted : n;
+    return revealing ? static_cast<int>(column_of_row.size()) : n;
 }
 
 void covariance_factor(int K, int P, int N, const Matrix<double>& B, const double* p,

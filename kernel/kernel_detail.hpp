@@ -147,14 +147,16 @@ struct PostStrat {
 void post_stratify(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, PostStrat& ps);
 
 // Householder QR as in qr_householder, on the columns of A stored as the
-// rows of At (At[k][i] = A[i][k]). With rel_tol > 0 it is rank
-// revealing: a column whose remaining norm is at most rel_tol times
-// colnorm[k] (its norm before the decomposition) is dropped, and only
-// accepted columns use up a row, so the reflections act on the rows left
-// after the accepted columns. pos[k] is the row of column k's reflection, -1
-// for a dropped column; reflector[k] is false for a dropped column and for an
-// accepted column with a single row left (no reflection needed). Returns the
-// number of accepted columns.
+// rows of At (At[k][i] = A[i][k]). With rel_tol > 0 it is rank revealing: a
+// column whose remaining norm is at most rel_tol (|a_k| + sum_i |y_i| |a_i|),
+// with y its coefficients on the columns accepted before it and |a| the
+// norms colnorm of the columns before the decomposition, is dropped (that
+// sum measures the rounding error a combination of those columns carries);
+// only accepted columns use up a row, so the reflections act on the rows
+// left after the accepted columns. pos[k] is the row of column k's
+// reflection, -1 for a dropped column; reflector[k] is false for a dropped
+// column and for an accepted column with a single row left (no reflection
+// needed). Returns the number of accepted columns.
 int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const double* colnorm,
                    double* c, double* d, int* pos, std::vector<char>& reflector);
 

@@ -94,10 +94,11 @@ void qr_householder(Matrix<double>& A, int m, int n, double* c, double* d);
 // N: C C' = (D - pp')B'(B(D - pp')B')^+ B(D - pp')/N, D = diag(p). The
 // premultiplied design (D^1/2 - sqrt(p) p')B' is decomposed by Householder
 // reflections; a column that is numerically a combination of the columns
-// before it (its remaining norm at most 1e-10 of its own norm) is dropped, so
-// the covariance is that of the model spanned by the independent columns and
-// does not depend on rounding noise. A dropped column k gives zero column k
-// of Q and C and zero row k of R.
+// before it is dropped (its remaining norm is at most 1e-13 of
+// |a_k| + sum_i |y_i| |a_i|, y its coefficients on the earlier columns: the
+// scale of their rounding error), so the covariance is that of the model
+// spanned by the independent columns and does not follow rounding noise.
+// A dropped column k gives zero column k of Q and C and zero row k of R.
 //
 // Writes "Bmatrix.out" in the current directory (replacing it): B, the
 // decomposed matrix, Q, R, the cells where Q R misses the premultiplied

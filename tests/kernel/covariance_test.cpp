@@ -392,6 +392,83 @@ TEST(KernelCMatrix, LiteralFormFollowsRoundingNoiseOfARankDeficientDesign)
     EXPECT_GT(literal_move, 1e-6 * max_abs(cov0));
 }
 
+TEST(KernelCMatrix, DependenceJudgedAgainstTheRoundingOfTheColumns)
+{
+    // Degree 10 in both variables of a 41 x 13 internal-anchor table with the
+    // ten extra rows: on the 13 anchor locations v^1..v^10, the indicator of
+    // v = 0 and that of v in {5, 10} already span every centred function of
+    // v, so v, v^2 and v^3 on {5, 10} are dependent. The first of them keeps
+    // a remaining norm of about 7e-10 of its own from rounding (the
+    // combination has coefficients up to 1e7 on the high powers); it is
+    // dropped all the same, and C C' is that of the 29 independent rows
+    // (literal dense form). Kept, that column would shift C C' by 3 percent
+    // and make it move by 17 percent under the perturbation below; the
+    // model of the independent rows moves by parts in 1e9 (its own
+    // conditioning). Genuinely independent columns with a smaller relative
+    // remainder (degree 10 in scores 50..100: 6e-9) stay.
+    TempDir dir;
+    const int nx = 41, nv = 13, K = nx * nv;
+    std::vector<double> p(K, 0.0);
+    double total = 0.0;
+    for (int i = 0; i < nx; i++)
+        for (int j = 0; j < nv; j++)
+            if (i - j >= 0 && i - j <= 28) {
+                const double u = (i - j - 14) / 5.0, v = (j - 6) / 2.5;
+                p[i + nx * j] = std::exp(-u * u / 2 - v * v / 2 + 0.3 * u * v);
+                total += p[i + nx * j];
+            }
+    for (double& v : p) v /= total;
+    Matrix<int> cpm(2, 2, 1);
+    cpm[1][0] = cpm[1][1] = 2;
+    Matrix<double> B;
+    sl::detail::bivariate_design(nx, nv, 10, 10, 2, cpm, false, true, B);
+    ASSERT_EQ(B.rows(), 32);
+    Matrix<double> C;
+    sl::kernel_c_matrix(K, 32, 2000, B, p.data(), C);
+    for (int k = 0; k < 32; k++) {
+        double norm = 0.0;
+        for (int i = 0; i < K; i++) norm += C[i][k] * C[i][k];
+        if (k >= 29)
+            EXPECT_EQ(norm, 0.0) << k;
+        else
+            EXPECT_GT(norm, 0.0) << k;
+    }
+    const Matrix<double> cov = outer(C);
+    Matrix<double> B29(29, K);
+    for (int k = 0; k < 29; k++)
+        for (int c = 0; c < K; c++) B29[k][c] = B[k][c];
+    // (The dense product S B' rounds differently; this model's conditioning
+    // turns that into parts in 1e9.)
+    EXPECT_LT(max_diff(outer(literal_c_matrix(K, 29, 2000, B29, p.data())), cov),
+              1e-7 * max_abs(cov));
+    std::vector<double> q = p;
+    for (int c = 0; c < K; c++) q[c] *= 1.0 + 1e-13 * (c % 7 - 3);
+    Matrix<double> Cq;
+    sl::kernel_c_matrix(K, 32, 2000, B, q.data(), Cq);
+    EXPECT_LT(max_diff(outer(Cq), cov), 1e-7 * max_abs(cov));
+
+    const int J = 51;
+    std::vector<double> r(J);
+    Matrix<double> Bx(10, J);
+    total = 0.0;
+    for (int j = 0; j < J; j++) {
+        const double z = (j - 25.5) / 10.2;
+        r[j] = std::exp(-z * z / 2);
+        total += r[j];
+        double v = 1.0;
+        for (int k = 0; k < 10; k++) {
+            v *= 50.0 + j;
+            Bx[k][j] = 2.0 * v;
+        }
+    }
+    for (double& v : r) v /= total;
+    Matrix<double> Cx;
+    sl::kernel_c_matrix(J, 10, 1000, Bx, r.data(), Cx);
+    double last = 0.0;
+    for (int j = 0; j < J; j++) last += Cx[j][9] * Cx[j][9];
+    EXPECT_GT(last, 0.0);
+}
+
 // ---------------------------------------------------------------------------
 // Diagnostic file
 // ---------------------------------------------------------------------------
