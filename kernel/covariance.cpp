@@ -1,5 +1,6 @@
 // Householder QR, the covariance factor of a log-linear fit and its
 // diagnostic file.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -172,23 +173,42 @@ void c_matrix(int K, int P, int N, const Matrix<double>& B, const double* p, Mat
 void TextBuffer::pad(const char* s, std::size_t len, int width)
 {
     const std::size_t w = static_cast<std::size_t>(width);
-    if (len < w) buf_.append(w - len, ' ');
-    buf_.append(s, len);
+    const std::size_t blanks = len < w ? w - len : 0;
+    char* out = room(blanks + len);
+    std::memset(out, ' ', blanks);
+    std::memcpy(out + blanks, s, len);
+    n_ += blanks + len;
 }
 
 namespace {
 
 using u128 = unsigned __int128;
 
+// "00".."99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Decimal digits of q (at least min_digits, zero-filled) ending at end;
 // returns the first digit.
 char* put_digits(std::uint64_t q, char* end, int min_digits)
 {
     char* p = end;
-    while (q != 0 || min_digits > 0) {
-        *--p = static_cast<char>('0' + static_cast<int>(q % 10));
-        q /= 10;
-        min_digits--;
+    while (q >= 100 || min_digits > 2) {
+        const auto pair = static_cast<unsigned>(q % 100);
+        q /= 100;
+        p -= 2;
+        p[0] = kDigitPairs[2 * pair];
+        p[1] = kDigitPairs[2 * pair + 1];
+        min_digits -= 2;
+    }
+    if (q >= 10 || min_digits == 2) {
+        p -= 2;
+        p[0] = kDigitPairs[2 * q];
+        p[1] = kDigitPairs[2 * q + 1];
+    } else if (q > 0 || min_digits == 1) {
+        *--p = static_cast<char>('0' + q);
     }
     return p;
 }
@@ -309,7 +329,7 @@ void TextBuffer::printf_line(const char* fmt, int i, int j)
 {
     char tmp[96];
     const int len = std::snprintf(tmp, sizeof tmp, fmt, i, j);
-    if (len > 0) buf_.append(tmp, static_cast<std::size_t>(len) < sizeof tmp ? len : sizeof tmp - 1);
+    if (len > 0) pad(tmp, std::min(static_cast<std::size_t>(len), sizeof tmp - 1), 0);
 }
 
 namespace {
@@ -360,13 +380,19 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B,
 
     // Q R against the premultiplied design: |(QR - A0)/QR| > 1e-6, written
     // without the division so that QR = A0 = 0 is no mismatch.
-    for (int i = 0; i < K; i++)
-        for (int k = 0; k < P; k++) {
-            double qr = 0.0;
-            for (int l = 0; l <= k; l++) qr += Qt[l][i] * R[l][k];
-            if (std::fabs(qr - A0t[k][i]) > 1e-6 * std::fabs(qr))
-                out.printf_line("not match at %d %d \n", i, k);
+    Matrix<double> QRt(P, K, 0.0);
+    for (int k = 0; k < P; k++) {
+        double* qr = QRt[k];
+        for (int l = 0; l <= k; l++) {
+            const double r = R[l][k];
+            const double* q = Qt[l];
+            for (int i = 0; i < K; i++) qr[i] += q[i] * r;
         }
+    }
+    for (int i = 0; i < K; i++)
+        for (int k = 0; k < P; k++)
+            if (std::fabs(QRt[k][i] - A0t[k][i]) > 1e-6 * std::fabs(QRt[k][i]))
+                out.printf_line("not match at %d %d \n", i, k);
     for (int k = 0; k < P; k++)
         for (int l = k + 1; l < P; l++) {
             const double* qk = Qt[k];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,29 +189,46 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
 // written out in pieces of about 64 KB as it grows.
 class TextBuffer {
 public:
-    explicit TextBuffer(std::FILE* fp = nullptr) : fp_(fp) {}
+    explicit TextBuffer(std::FILE* fp = nullptr) : fp_(fp), buf_(kPiece + 1024) {}
     ~TextBuffer() { flush(); }
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
     void text(const char* s)
     {
-        buf_ += s;
-        if (fp_ && buf_.size() >= (1u << 16)) flush();
+        const std::size_t len = std::strlen(s);
+        std::memcpy(room(len), s, len);
+        n_ += len;
     }
     void fixed(double v, int width, int precision);
     void sci(double v, int width, int precision);
     void printf_line(const char* fmt, int i, int j);
     void flush()
     {
-        if (fp_ && !buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), fp_);
-        if (fp_) buf_.clear();
+        if (!fp_) return;
+        if (n_ > 0) std::fwrite(buf_.data(), 1, n_, fp_);
+        n_ = 0;
     }
-    const std::string& str() const { return buf_; }
+    std::string str() const { return std::string(buf_.data(), n_); }
 
 private:
+    static constexpr std::size_t kPiece = 1u << 16;
     std::FILE* fp_;
-    std::string buf_;
+    std::vector<char> buf_;
+    std::size_t n_ = 0;
+
+    // Room for k more characters at the end.
+    char* room(std::size_t k)
+    {
+        if (n_ + k > buf_.size()) {
+            if (fp_) flush();
+            if (n_ + k > buf_.size()) buf_.resize(2 * (n_ + k));
+        } else if (fp_ && n_ >= kPiece) {
+            flush();
+        }
+        return buf_.data() + n_;
+    }
+    // s[0..len) right-aligned in width.
     void pad(const char* s, std::size_t len, int width);
 };
 
