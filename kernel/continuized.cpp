@@ -48,10 +48,16 @@ Continuized::Continuized(const KernelDist& d, double h)
 {
 }
 
-void Continuized::window(double t, int* lo, int* hi) const
+namespace {
+// Reaches of the sums (see Continuized::window), with a margin for rounding.
+constexpr double kPdfReach = 39.0;
+constexpr double kCdfReach = 9.0;
+}  // namespace
+
+void Continuized::window(double t, double reach, int* lo, int* hi) const
 {
     // a x_j ascends with j; R_j(t) = ((t - shift) - a x_j)/(a h) in exact terms.
-    const double centre = t - shift_, half = 39.0 * ah_;
+    const double centre = t - shift_, half = reach * ah_;
     int l = 0, u = d_.J;  // first j with a x_j >= centre - half
     while (l < u) {
         const int m = (l + u) / 2;
@@ -73,12 +79,12 @@ void Continuized::window(double t, int* lo, int* hi) const
 }
 
 // The sums below run over ascending j like the full sums; the terms left out
-// are exact zeros (or, in the distribution function, exactly r_j), so the
+// are exact zeros (in the distribution function exactly r_j or 0), so the
 // results are the same.
 double Continuized::pdf(double t) const
 {
     int lo = 0, hi = 0;
-    window(t, &lo, &hi);
+    window(t, kPdfReach, &lo, &hi);
     double sum = 0.0;
     for (int j = lo; j < hi; j++) sum += d_.r[j] * normal_pdf(R(j, t));
     return sum / ah_;
@@ -87,7 +93,7 @@ double Continuized::pdf(double t) const
 double Continuized::cdf(double t) const
 {
     int lo = 0, hi = 0;
-    window(t, &lo, &hi);
+    window(t, kCdfReach, &lo, &hi);
     double sum = 0.0;
     for (int j = 0; j < lo; j++) sum += d_.r[j];
     for (int j = lo; j < hi; j++) sum += d_.r[j] * normal_cdf(R(j, t));
@@ -97,7 +103,7 @@ double Continuized::cdf(double t) const
 double Continuized::pdf_deriv(double t) const
 {
     int lo = 0, hi = 0;
-    window(t, &lo, &hi);
+    window(t, kPdfReach, &lo, &hi);
     double sum = 0.0;
     for (int j = lo; j < hi; j++) {
         const double z = R(j, t);
@@ -129,10 +135,13 @@ void Continuized::cdf_gradient(double t, double f, double* grad) const
 {
     const double sigma = std::sqrt(d_.var);
     const double half = 0.5 * (t - d_.mu) * (1.0 - a_ * a_);
+    int lo = 0, hi = 0;
+    window(t, kCdfReach, &lo, &hi);
     for (int j = 0; j < d_.J; j++) {
         const double zs = (d_.x[j] - d_.mu) / sigma;
         const double M = half * zs * zs + (1.0 - a_) * d_.x[j];
-        grad[j] = normal_cdf(R(j, t)) - M * f;
+        const double phi = j < lo ? 1.0 : j >= hi ? 0.0 : normal_cdf(R(j, t));
+        grad[j] = phi - M * f;
     }
 }
 

@@ -92,9 +92,11 @@ public:
     const KernelDist& dist() const { return d_; }
 
 private:
-    // The points j in [*lo, *hi) with |R_j(t)| possibly below 39; beyond
-    // that normal_pdf(R_j(t)) is exactly 0 and normal_cdf exactly 0 or 1.
-    void window(double t, int* lo, int* hi) const;
+    // The points j in [*lo, *hi) with |R_j(t)| possibly below reach; the
+    // others have R_j(t) > reach (j < *lo) or < -reach (j >= *hi). Beyond
+    // 38.7 normal_pdf is exactly 0, and beyond 8.3 normal_cdf is exactly 1
+    // or 0, so sums over the window equal the full sums.
+    void window(double t, double reach, int* lo, int* hi) const;
 
     KernelDist d_;
     double h_;
