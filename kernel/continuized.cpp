@@ -9,7 +9,10 @@
 
 namespace scorelink {
 
-double normal_pdf(double z) { return 0.398942280401433 * detail::exp_neg(z * z / 2.0); }
+double normal_pdf(double z)
+{
+    return 0.398942280401433 * detail::exp_neg(z * z / 2.0);
+}
 
 double normal_cdf(double z)
 {
@@ -38,8 +41,9 @@ KernelDist kernel_dist(int J, const double* x, const double* r)
     d.var = m2 - m1 * m1;
     // All probability on one score point leaves only rounding noise in var.
     if (!(d.var > 64.0 * DBL_EPSILON * m2))
-        fatal_exit("kernel equating: the score distribution has zero variance (all "
-                   "probability on one score point), so it cannot be continuized");
+        fatal_exit(
+            "kernel equating: the score distribution has zero variance (all "
+            "probability on one score point), so it cannot be continuized");
     return d;
 }
 
@@ -198,6 +202,17 @@ double bandwidth(const KernelDist& d, double K)
     return (a + b) / 2.0;
 }
 
+Continuized continuized(int J, const double* x, const double* r, const double* fixed_h)
+{
+    const KernelDist d = kernel_dist(J, x, r);
+    return Continuized(d, fixed_h ? *fixed_h : bandwidth(d, 1.0));
+}
+
+void equate_points(const Continuized& F, const Continuized& G, int n, const double* t, double* eq)
+{
+    for (int i = 0; i < n; i++) eq[i] = G.inverse_cdf(F.cdf(t[i]));
+}
+
 std::vector<double> score_points(int n, double min, double inc)
 {
     std::vector<double> x(n > 0 ? n : 0);
@@ -247,31 +262,30 @@ double kernel_inverse_cdf(int J, const double* x, const double* r, double h, dou
     return detail::Continuized(detail::kernel_dist(J, x, r), h).inverse_cdf(p);
 }
 
-void kernel_cdf_gradient(int J, const double* x, const double* r, double h, double* grad,
-                         double t)
+void kernel_cdf_gradient(int J, const double* x, const double* r, double h, double* grad, double t)
 {
     const detail::Continuized k(detail::kernel_dist(J, x, r), h);
     k.cdf_gradient(t, k.pdf(t), grad);
 }
 
-void kernel_equate(int Jx, const double* x, const double* r, double hx, int Jy,
-                   const double* y, const double* s, double hy, double* eq)
+void kernel_equate(int Jx, const double* x, const double* r, double hx, int Jy, const double* y,
+                   const double* s, double hy, double* eq)
 {
     const detail::Continuized F(detail::kernel_dist(Jx, x, r), hx);
     const detail::Continuized G(detail::kernel_dist(Jy, y, s), hy);
-    for (int i = 0; i < Jx; i++) eq[i] = G.inverse_cdf(F.cdf(x[i]));
+    detail::equate_points(F, G, Jx, x, eq);
 }
 
 double normal_pdf_params(int np, const double* params, double t)
 {
     if (np != 2)
-        detail::fatal_format("normal_pdf_params: %d parameters given; the normal density "
-                             "takes exactly 2 (mean, standard deviation)",
-                             np);
+        detail::fatal_format(
+            "normal_pdf_params: %d parameters given; the normal density "
+            "takes exactly 2 (mean, standard deviation)",
+            np);
     const double mu = params[0], sigma = params[1];
     if (!(sigma > 0.0))
-        detail::fatal_format("normal_pdf_params: the standard deviation %g is not positive",
-                             sigma);
+        detail::fatal_format("normal_pdf_params: the standard deviation %g is not positive", sigma);
     return normal_pdf((t - mu) / sigma) / sigma;
 }
 

@@ -333,11 +333,10 @@ void TextBuffer::printf_line(const char* fmt, int i, int j)
 }
 
 namespace {
-void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B,
-                  const Matrix<double>& At, const Matrix<double>& Qt, const Matrix<double>& R,
-                  const Matrix<double>& A0t, const Matrix<double>& C)
+void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const Matrix<double>& At,
+                  const Matrix<double>& Qt, const Matrix<double>& R, const Matrix<double>& A0t,
+                  const Matrix<double>& C)
 {
-
     out.text("B matrix \n ");
     for (int k = 0; k < P; k++) {
         for (int j = 0; j < K; j++) {
@@ -348,35 +347,25 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B,
     }
     out.text("\n\n ");
 
-    out.text("a matrix after decomposition 2\n ");
-    for (int i = 0; i < K; i++) {
-        for (int k = 0; k < P; k++) {
-            out.fixed(At[k][i], 10, 8);
-            out.text(" ");
+    // Rows of P entries with "%10.8lf" and a separator, each row ending in
+    // "\n ", the block in a further "\n ".
+    auto block = [&out](const char* title, int rows, int cols, auto entry, const char* sep) {
+        out.text(title);
+        for (int i = 0; i < rows; i++) {
+            for (int k = 0; k < cols; k++) {
+                out.fixed(entry(i, k), 10, 8);
+                out.text(sep);
+            }
+            out.text("\n ");
         }
         out.text("\n ");
-    }
-    out.text("\n ");
-
-    out.text("q matrix \n ");
-    for (int i = 0; i < K; i++) {
-        for (int k = 0; k < P; k++) {
-            out.fixed(Qt[k][i], 10, 8);
-            out.text("  ");
-        }
-        out.text("\n ");
-    }
-    out.text("\n ");
-
-    out.text("r matrix \n ");
-    for (int i = 0; i < P; i++) {
-        for (int k = 0; k < P; k++) {
-            out.fixed(R[i][k], 10, 8);
-            out.text(" ");
-        }
-        out.text("\n ");
-    }
-    out.text("\n ");
+    };
+    block(
+        "a matrix after decomposition 2\n ", K, P, [&](int i, int k) { return At[k][i]; }, " ");
+    block(
+        "q matrix \n ", K, P, [&](int i, int k) { return Qt[k][i]; }, "  ");
+    block(
+        "r matrix \n ", P, P, [&](int i, int k) { return R[i][k]; }, " ");
 
     // Q R against the premultiplied design: |(QR - A0)/QR| > 1e-6, written
     // without the division so that QR = A0 = 0 is no mismatch.
@@ -415,9 +404,8 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B,
 }  // namespace
 
 void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
-                        const Matrix<double>& At, const Matrix<double>& Qt,
-                        const Matrix<double>& R, const Matrix<double>& A0t,
-                        const Matrix<double>& C)
+                        const Matrix<double>& At, const Matrix<double>& Qt, const Matrix<double>& R,
+                        const Matrix<double>& A0t, const Matrix<double>& C)
 {
     std::FILE* fp = std::fopen(name, "w");
     if (!fp) return;
@@ -433,9 +421,10 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
 void qr_householder(Matrix<double>& A, int m, int n, double* c, double* d)
 {
     if (m < n || n < 1)
-        detail::fatal_format("qr_householder: a %d x %d matrix; at least as many rows as "
-                             "columns and one column are needed",
-                             m, n);
+        detail::fatal_format(
+            "qr_householder: a %d x %d matrix; at least as many rows as "
+            "columns and one column are needed",
+            m, n);
     // The decomposition works on columns stored as rows.
     Matrix<double> At(n, m);
     for (int i = 0; i < m; i++)

@@ -28,26 +28,19 @@ Cells fit_cells(const BLL_FIT& fit, bool anchor_first)
     return c;
 }
 
-void margin1(int n1, int n2, int P, const Matrix<double>& C, Matrix<double>& M1)
+void cell_margins(int n1, int n2, int P, const Matrix<double>& C, Matrix<double>* M1,
+                  Matrix<double>& M2)
 {
-    M1.assign(n1, P, 0.0);
-    for (int i = 0; i < n1; i++) {
-        double* out = M1[i];
-        for (int j = 0; j < n2; j++) {
-            const double* row = C[i + n1 * j];
-            for (int k = 0; k < P; k++) out[k] += row[k];
-        }
-    }
-}
-
-void margin2(int n1, int n2, int P, const Matrix<double>& C, Matrix<double>& M2)
-{
+    if (M1) M1->assign(n1, P, 0.0);
     M2.assign(n2, P, 0.0);
     for (int j = 0; j < n2; j++) {
-        double* out = M2[j];
+        double* m2 = M2[j];
         for (int i = 0; i < n1; i++) {
             const double* row = C[i + n1 * j];
-            for (int k = 0; k < P; k++) out[k] += row[k];
+            for (int k = 0; k < P; k++) m2[k] += row[k];
+            if (!M1) continue;
+            double* m1 = (*M1)[i];
+            for (int k = 0; k < P; k++) m1[k] += row[k];
         }
     }
 }
@@ -86,9 +79,10 @@ void bivariate_design(int n1, int n2, int cu, int cv, int cuv, const Matrix<int>
 void post_stratify(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, PostStrat& ps)
 {
     if (fit_xv.nsv != fit_yv.nsv)
-        fatal_format("kernel equating: the two populations have different numbers of anchor "
-                     "score points (%d and %d)",
-                     fit_xv.nsv, fit_yv.nsv);
+        fatal_format(
+            "kernel equating: the two populations have different numbers of anchor "
+            "score points (%d and %d)",
+            fit_xv.nsv, fit_yv.nsv);
     ps.P = fit_cells(fit_xv, false);
     ps.Q = fit_cells(fit_yv, false);
     const int nx = ps.P.n1, ny = ps.Q.n1, nv = ps.P.n2;
@@ -96,9 +90,10 @@ void post_stratify(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, Post
     const std::vector<double>& tQ = ps.Q.m2;
     for (int v = 0; v < nv; v++)
         if (!(tP[v] > 0.0) || !(tQ[v] > 0.0))
-            fatal_format("kernel equating: anchor score location %d has probability 0 in "
-                         "population %d, so post-stratification is undefined",
-                         v, tP[v] > 0.0 ? 2 : 1);
+            fatal_format(
+                "kernel equating: anchor score location %d has probability 0 in "
+                "population %d, so post-stratification is undefined",
+                v, tP[v] > 0.0 ? 2 : 1);
     ps.rQ.assign(nx, 0.0);
     ps.sP.assign(ny, 0.0);
     for (int x = 0; x < nx; x++)
@@ -118,10 +113,9 @@ void kernel_equate_sg(const BLL_FIT* fit, double* eq)
     const detail::Cells c = detail::fit_cells(*fit, false);
     const std::vector<double> x = detail::score_points(fit->nsx, fit->minx, fit->incx);
     const std::vector<double> y = detail::score_points(fit->nsv, fit->minv, fit->incv);
-    const detail::KernelDist dx = detail::kernel_dist(c.n1, x.data(), c.m1.data());
-    const detail::KernelDist dy = detail::kernel_dist(c.n2, y.data(), c.m2.data());
-    kernel_equate(c.n1, x.data(), c.m1.data(), detail::bandwidth(dx, 1.0), c.n2, y.data(),
-                  c.m2.data(), detail::bandwidth(dy, 1.0), eq);
+    const detail::Continuized F = detail::continuized(c.n1, x.data(), c.m1.data());
+    const detail::Continuized G = detail::continuized(c.n2, y.data(), c.m2.data());
+    detail::equate_points(F, G, c.n1, x.data(), eq);
 }
 
 void kernel_equate_pse(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq)
@@ -131,9 +125,9 @@ void kernel_equate_pse(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, 
     const std::vector<double> x = detail::score_points(fit_xv->nsx, fit_xv->minx, fit_xv->incx);
     const std::vector<double> y = detail::score_points(fit_yv->nsx, fit_yv->minx, fit_yv->incx);
     const int nx = fit_xv->nsx, ny = fit_yv->nsx;
-    const double hx = detail::bandwidth(detail::kernel_dist(nx, x.data(), ps.r.data()), 1.0);
-    const double hy = detail::bandwidth(detail::kernel_dist(ny, y.data(), ps.s.data()), 1.0);
-    kernel_equate(nx, x.data(), ps.r.data(), hx, ny, y.data(), ps.s.data(), hy, eq);
+    const detail::Continuized F = detail::continuized(nx, x.data(), ps.r.data());
+    const detail::Continuized G = detail::continuized(ny, y.data(), ps.s.data());
+    detail::equate_points(F, G, nx, x.data(), eq);
 }
 
 void kernel_equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq)
@@ -143,11 +137,9 @@ void kernel_equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double*
     const detail::Cells c = detail::fit_cells(*fit_yv, true);
     const std::vector<double> v = detail::score_points(fit_yv->nsv, fit_yv->minv, fit_yv->incv);
     const std::vector<double> y = detail::score_points(fit_yv->nsx, fit_yv->minx, fit_yv->incx);
-    const detail::KernelDist dv = detail::kernel_dist(c.n1, v.data(), c.m1.data());
-    const detail::KernelDist dy = detail::kernel_dist(c.n2, y.data(), c.m2.data());
-    const detail::Continuized V(dv, detail::bandwidth(dv, 1.0));
-    const detail::Continuized Y(dy, detail::bandwidth(dy, 1.0));
-    for (int i = 0; i < fit_xv->nsx; i++) eq[i] = Y.inverse_cdf(V.cdf(ev[i]));
+    const detail::Continuized V = detail::continuized(c.n1, v.data(), c.m1.data());
+    const detail::Continuized Y = detail::continuized(c.n2, y.data(), c.m2.data());
+    detail::equate_points(V, Y, fit_xv->nsx, ev.data(), eq);
 }
 
 }  // namespace scorelink

@@ -11,7 +11,6 @@ namespace {
 
 using detail::Cells;
 using detail::Continuized;
-using detail::KernelDist;
 
 // Gradients at one X point: a = dF(t)/dr at the point t, fa = F's density
 // there, b = dG(e)/ds at its equivalent e, g = G's density at e.
@@ -34,9 +33,9 @@ struct PointGradients {
 };
 
 // ||alpha a'A - beta b'B||^2 over P columns; ta and tb are scratch of P values.
-double combo_norm2(double alpha, const std::vector<double>& a, const Matrix<double>& A,
-                   double beta, const std::vector<double>& b, const Matrix<double>& B, int P,
-                   double* ta, double* tb)
+double combo_norm2(double alpha, const std::vector<double>& a, const Matrix<double>& A, double beta,
+                   const std::vector<double>& b, const Matrix<double>& B, int P, double* ta,
+                   double* tb)
 {
     vec_mat(static_cast<int>(a.size()), P, a.data(), A, ta);
     vec_mat(static_cast<int>(b.size()), P, b.data(), B, tb);
@@ -65,8 +64,7 @@ struct Margins {
 Margins margins_of(const Cells& c, int P, const Matrix<double>& C)
 {
     Margins m;
-    detail::margin1(c.n1, c.n2, P, C, m.M);
-    detail::margin2(c.n1, c.n2, P, C, m.N);
+    detail::cell_margins(c.n1, c.n2, P, C, &m.M, m.N);
     return m;
 }
 
@@ -82,18 +80,52 @@ void see_sg(const BLL_FIT& fit, double* eq, double* se, bool write_file)
 
     const std::vector<double> x = detail::score_points(fit.nsx, fit.minx, fit.incx);
     const std::vector<double> y = detail::score_points(fit.nsv, fit.minv, fit.incv);
-    const KernelDist dx = detail::kernel_dist(c.n1, x.data(), c.m1.data());
-    const KernelDist dy = detail::kernel_dist(c.n2, y.data(), c.m2.data());
-    const Continuized F(dx, detail::bandwidth(dx, 1.0));
-    const Continuized G(dy, detail::bandwidth(dy, 1.0));
-    for (int i = 0; i < c.n1; i++) eq[i] = G.inverse_cdf(F.cdf(x[i]));
+    const Continuized F = detail::continuized(c.n1, x.data(), c.m1.data());
+    const Continuized G = detail::continuized(c.n2, y.data(), c.m2.data());
+    detail::equate_points(F, G, c.n1, x.data(), eq);
 
     PointGradients pg(F, G);
     std::vector<double> ta(P), tb(P);
     for (int i = 0; i < c.n1; i++) {
         pg.at(x[i], eq[i]);
-        se[i] = std::sqrt(combo_norm2(1.0, pg.a, m.M, 1.0, pg.b, m.N, P, ta.data(), tb.data())) /
-                pg.g;
+        se[i] =
+            std::sqrt(combo_norm2(1.0, pg.a, m.M, 1.0, pg.b, m.N, P, ta.data(), tb.data())) / pg.g;
+    }
+}
+
+// Derivatives of one form's post-stratified distribution in population
+// "own" (n score points by nv anchor points, factor C of Pown parameters,
+// cell probabilities p, anchor margins t_own and t_other, T_own = N C and
+// T_other of the other population's Pother parameters). With C~ the rows of
+// C scaled by t_other/t_own and E[x][k] = sum_v t_other/t_own^2 p[x][v] T_own[v][k]:
+// Jown = w_tilde (M C~ - E) + w_self M C and
+// Jother[x][k] = sum_v w_tilde/t_own[v] p[x][v] T_other[v][k].
+void post_strat_jacobians(int n, int nv, int Pown, int Pother, const Matrix<double>& C,
+                          const std::vector<double>& p, const std::vector<double>& t_own,
+                          const std::vector<double>& t_other, const Matrix<double>& T_own,
+                          const Matrix<double>& T_other, double w_tilde, double w_self,
+                          Matrix<double>& Jown, Matrix<double>& Jother)
+{
+    Jown.assign(n, Pown, 0.0);
+    Jother.assign(n, Pother, 0.0);
+    std::vector<double> mc(Pown), mct(Pown), e(Pown);
+    for (int x = 0; x < n; x++) {
+        for (int k = 0; k < Pown; k++) mc[k] = mct[k] = e[k] = 0.0;
+        double* jo = Jother[x];
+        for (int v = 0; v < nv; v++) {
+            const double* row = C[x + n * v];
+            const double ratio = t_other[v] / t_own[v];
+            const double pxv = p[x + n * v];
+            const double fe = t_other[v] / (t_own[v] * t_own[v]) * pxv;
+            const double fo = w_tilde / t_own[v] * pxv;
+            for (int k = 0; k < Pown; k++) {
+                mc[k] += row[k];
+                mct[k] += row[k] * ratio;
+                e[k] += fe * T_own[v][k];
+            }
+            for (int k = 0; k < Pother; k++) jo[k] += fo * T_other[v][k];
+        }
+        for (int k = 0; k < Pown; k++) Jown[x][k] = w_tilde * (mct[k] - e[k]) + w_self * mc[k];
     }
 }
 
@@ -109,10 +141,8 @@ void see_pse(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, const doub
     const std::vector<double>& tQ = cq.m2;
 
     Matrix<double> BP, BQ, CP, CQ;
-    detail::bivariate_design(nx, nv, fit_xv.cu, fit_xv.cv, fit_xv.cuv, fit_xv.cpm, false, true,
-                             BP);
-    detail::bivariate_design(ny, nv, fit_yv.cu, fit_yv.cv, fit_yv.cuv, fit_yv.cpm, false, true,
-                             BQ);
+    detail::bivariate_design(nx, nv, fit_xv.cu, fit_xv.cv, fit_xv.cuv, fit_xv.cpm, false, true, BP);
+    detail::bivariate_design(ny, nv, fit_yv.cu, fit_yv.cv, fit_yv.cuv, fit_yv.cpm, false, true, BQ);
     const int PP = BP.rows(), PQ = BQ.rows();
     detail::CFactorWork work;
     detail::c_matrix(nx * nv, PP, fit_xv.n, BP, cp.p.data(), CP, work, false);
@@ -120,64 +150,21 @@ void see_pse(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, const doub
 
     // T_P = N_P C_P and T_Q = N_Q C_Q (anchor margins of the factors).
     Matrix<double> TP, TQ;
-    detail::margin2(nx, nv, PP, CP, TP);
-    detail::margin2(ny, nv, PQ, CQ, TQ);
+    detail::cell_margins(nx, nv, PP, CP, nullptr, TP);
+    detail::cell_margins(ny, nv, PQ, CQ, nullptr, TQ);
 
-    // J_rP = (1 - w1)(M_P C~_P - E1) + w1 M_P C_P, with C~_P the rows of C_P
-    // scaled by tQ/tP; J_rQ = (1 - w1) sum_v P[x][v] T_Q[v]/tP[v].
-    Matrix<double> JrP(nx, PP, 0.0), JrQ(nx, PQ, 0.0), JsP(ny, PP, 0.0), JsQ(ny, PQ, 0.0);
-    {
-        std::vector<double> mc(PP), mct(PP), e1(PP), jq(PQ);
-        for (int x = 0; x < nx; x++) {
-            for (int k = 0; k < PP; k++) mc[k] = mct[k] = e1[k] = 0.0;
-            for (int k = 0; k < PQ; k++) jq[k] = 0.0;
-            for (int v = 0; v < nv; v++) {
-                const double* row = CP[x + nx * v];
-                const double ratio = tQ[v] / tP[v];
-                const double pxv = cp.p[x + nx * v];
-                const double fe = tQ[v] / (tP[v] * tP[v]) * pxv;
-                const double fq = (1.0 - w1) / tP[v] * pxv;
-                for (int k = 0; k < PP; k++) {
-                    mc[k] += row[k];
-                    mct[k] += row[k] * ratio;
-                    e1[k] += fe * TP[v][k];
-                }
-                for (int k = 0; k < PQ; k++) jq[k] += fq * TQ[v][k];
-            }
-            for (int k = 0; k < PP; k++) JrP[x][k] = (1.0 - w1) * (mct[k] - e1[k]) + w1 * mc[k];
-            for (int k = 0; k < PQ; k++) JrQ[x][k] = jq[k];
-        }
-    }
-    {
-        std::vector<double> mc(PQ), mct(PQ), e2(PQ), jp(PP);
-        for (int y = 0; y < ny; y++) {
-            for (int k = 0; k < PQ; k++) mc[k] = mct[k] = e2[k] = 0.0;
-            for (int k = 0; k < PP; k++) jp[k] = 0.0;
-            for (int v = 0; v < nv; v++) {
-                const double* row = CQ[y + ny * v];
-                const double ratio = tP[v] / tQ[v];
-                const double qyv = cq.p[y + ny * v];
-                const double fe = tP[v] / (tQ[v] * tQ[v]) * qyv;
-                const double fp = w1 / tQ[v] * qyv;
-                for (int k = 0; k < PQ; k++) {
-                    mc[k] += row[k];
-                    mct[k] += row[k] * ratio;
-                    e2[k] += fe * TQ[v][k];
-                }
-                for (int k = 0; k < PP; k++) jp[k] += fp * TP[v][k];
-            }
-            for (int k = 0; k < PQ; k++) JsQ[y][k] = w1 * (mct[k] - e2[k]) + (1.0 - w1) * mc[k];
-            for (int k = 0; k < PP; k++) JsP[y][k] = jp[k];
-        }
-    }
+    // J_rP = (1 - w1)(M_P C~_P - E1) + w1 M_P C_P, J_rQ = (1 - w1) sum_v P T_Q/t_P;
+    // J_sQ = w1 (M_Q C~_Q - E2) + (1 - w1) M_Q C_Q, J_sP = w1 sum_v Q T_P/t_Q.
+    Matrix<double> JrP, JrQ, JsP, JsQ;
+    post_strat_jacobians(nx, nv, PP, PQ, CP, cp.p, tP, tQ, TP, TQ, 1.0 - w1, w1, JrP, JrQ);
+    post_strat_jacobians(ny, nv, PQ, PP, CQ, cq.p, tQ, tP, TQ, TP, w1, 1.0 - w1, JsQ, JsP);
 
     const std::vector<double> x = detail::score_points(fit_xv.nsx, fit_xv.minx, fit_xv.incx);
     const std::vector<double> y = detail::score_points(fit_yv.nsx, fit_yv.minx, fit_yv.incx);
-    const KernelDist dx = detail::kernel_dist(nx, x.data(), ps.r.data());
-    const KernelDist dy = detail::kernel_dist(ny, y.data(), ps.s.data());
-    const Continuized F(dx, fixed_h ? fixed_h[0] : detail::bandwidth(dx, 1.0));
-    const Continuized G(dy, fixed_h ? fixed_h[1] : detail::bandwidth(dy, 1.0));
-    for (int i = 0; i < nx; i++) eq[i] = G.inverse_cdf(F.cdf(x[i]));
+    const Continuized F = detail::continuized(nx, x.data(), ps.r.data(), fixed_h);
+    const Continuized G =
+        detail::continuized(ny, y.data(), ps.s.data(), fixed_h ? fixed_h + 1 : nullptr);
+    detail::equate_points(F, G, nx, x.data(), eq);
 
     PointGradients pg(F, G);
     std::vector<double> ta(PP > PQ ? PP : PQ), tb(ta.size());
@@ -205,8 +192,8 @@ void kernel_vec_ops(int nx, int ny, const Matrix<double>& P, double* p, Matrix<d
         }
 }
 
-void kernel_see_rg(int Jx, int cx, int Nx, const double* x, const double* r, int Jy, int cy,
-                   int Ny, const double* y, const double* s, double* eq, double* se)
+void kernel_see_rg(int Jx, int cx, int Nx, const double* x, const double* r, int Jy, int cy, int Ny,
+                   const double* y, const double* s, double* eq, double* se)
 {
     // Twice the powers 1..c of the scores.
     auto design = [](int J, int c, const double* sc, Matrix<double>& B) {
@@ -226,11 +213,9 @@ void kernel_see_rg(int Jx, int cx, int Nx, const double* x, const double* r, int
     detail::c_matrix(Jx, cx, Nx, BX, r, Cr, work, false);
     detail::c_matrix(Jy, cy, Ny, BY, s, Cs, work, true);
 
-    const KernelDist dx = detail::kernel_dist(Jx, x, r);
-    const KernelDist dy = detail::kernel_dist(Jy, y, s);
-    const Continuized F(dx, detail::bandwidth(dx, 1.0));
-    const Continuized G(dy, detail::bandwidth(dy, 1.0));
-    for (int i = 0; i < Jx; i++) eq[i] = G.inverse_cdf(F.cdf(x[i]));
+    const Continuized F = detail::continuized(Jx, x, r);
+    const Continuized G = detail::continuized(Jy, y, s);
+    detail::equate_points(F, G, Jx, x, eq);
 
     PointGradients pg(F, G);
     std::vector<double> t(cx > cy ? cx : cy);
@@ -242,15 +227,19 @@ void kernel_see_rg(int Jx, int cx, int Nx, const double* x, const double* r, int
     }
 }
 
-void kernel_see_sg(const BLL_FIT* fit, double* eq, double* se) { see_sg(*fit, eq, se, true); }
+void kernel_see_sg(const BLL_FIT* fit, double* eq, double* se)
+{
+    see_sg(*fit, eq, se, true);
+}
 
 void kernel_see_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, const double* wts, double* eq,
                    double* se)
 {
     if (fit1->nsx != fit2->nsx || fit1->nsv != fit2->nsv)
-        detail::fatal_format("kernel_see_cb: the two groups' fits have different dimensions "
-                             "(%d x %d and %d x %d)",
-                             fit1->nsx, fit1->nsv, fit2->nsx, fit2->nsv);
+        detail::fatal_format(
+            "kernel_see_cb: the two groups' fits have different dimensions "
+            "(%d x %d and %d x %d)",
+            fit1->nsx, fit1->nsv, fit2->nsx, fit2->nsv);
     const double wx = wts[0], wy = wts[1];
     const Cells c1 = detail::fit_cells(*fit1, false);
     const Cells c2 = detail::fit_cells(*fit2, false);
@@ -270,11 +259,9 @@ void kernel_see_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, const double* wts, 
 
     const std::vector<double> x = detail::score_points(fit1->nsx, fit1->minx, fit1->incx);
     const std::vector<double> y = detail::score_points(fit1->nsv, fit1->minv, fit1->incv);
-    const KernelDist dx = detail::kernel_dist(nx, x.data(), r.data());
-    const KernelDist dy = detail::kernel_dist(ny, y.data(), s.data());
-    const Continuized F(dx, detail::bandwidth(dx, 1.0));
-    const Continuized G(dy, detail::bandwidth(dy, 1.0));
-    for (int i = 0; i < nx; i++) eq[i] = G.inverse_cdf(F.cdf(x[i]));
+    const Continuized F = detail::continuized(nx, x.data(), r.data());
+    const Continuized G = detail::continuized(ny, y.data(), s.data());
+    detail::equate_points(F, G, nx, x.data(), eq);
 
     PointGradients pg(F, G);
     std::vector<double> ta(P), tb(P);
@@ -288,14 +275,13 @@ void kernel_see_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, const double* wts, 
     }
 }
 
-void kernel_see_pse(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq,
-                    double* se)
+void kernel_see_pse(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq, double* se)
 {
     see_pse(*fit_xv, *fit_yv, w1, nullptr, eq, se);
 }
 
-void kernel_see_pse_fixed_h(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1,
-                            double* eq, double* se)
+void kernel_see_pse_fixed_h(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq,
+                            double* se)
 {
     const double h[2] = {1.9243, 2.0056};
     see_pse(*fit_xv, *fit_yv, w1, h, eq, se);
@@ -319,19 +305,16 @@ void kernel_see_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq
 
     const std::vector<double> v = detail::score_points(fit_yv->nsv, fit_yv->minv, fit_yv->incv);
     const std::vector<double> y = detail::score_points(fit_yv->nsx, fit_yv->minx, fit_yv->incx);
-    const KernelDist dv = detail::kernel_dist(d.n1, v.data(), d.m1.data());
-    const KernelDist dy = detail::kernel_dist(d.n2, y.data(), d.m2.data());
-    const Continuized V(dv, detail::bandwidth(dv, 1.0));
-    const Continuized Y(dy, detail::bandwidth(dy, 1.0));
-    for (int i = 0; i < nx; i++) eq[i] = Y.inverse_cdf(V.cdf(ev[i]));
+    const Continuized V = detail::continuized(d.n1, v.data(), d.m1.data());
+    const Continuized Y = detail::continuized(d.n2, y.data(), d.m2.data());
+    detail::equate_points(V, Y, nx, ev.data(), eq);
 
     PointGradients pg(V, Y);
     std::vector<double> ta(P), tb(P);
     for (int i = 0; i < nx; i++) {
         pg.at(ev[i], eq[i]);
         const double se2 =
-            std::sqrt(combo_norm2(1.0, pg.a, m.M, 1.0, pg.b, m.N, P, ta.data(), tb.data())) /
-            pg.g;
+            std::sqrt(combo_norm2(1.0, pg.a, m.M, 1.0, pg.b, m.N, P, ta.data(), tb.data())) / pg.g;
         const double q = (pg.fa / pg.g) * se1[i];
         se[i] = std::sqrt(q * q + se2 * se2);
     }

@@ -55,8 +55,8 @@ double kernel_bandwidth(int J, const double* x, const double* r, double K);
 double kernel_inverse_cdf(int J, const double* x, const double* r, double h, double p);
 
 // eq[i] = G_hy^-1(F_hx(x[i])) for i < Jx.
-void kernel_equate(int Jx, const double* x, const double* r, double hx, int Jy,
-                   const double* y, const double* s, double hy, double* eq);
+void kernel_equate(int Jx, const double* x, const double* r, double hx, int Jy, const double* y,
+                   const double* s, double hy, double* eq);
 
 // Single group: one fit of (X, Y); writes eq[0..nsx-1].
 void kernel_equate_sg(const BLL_FIT* fit, double* eq);
@@ -109,8 +109,7 @@ void kernel_c_matrix(int K, int P, int N, const Matrix<double>& B, const double*
                      Matrix<double>& C);
 
 // grad[j] = dF_h(t)/dr_j for j < J (mu and sigma^2 vary with r; h is fixed).
-void kernel_cdf_gradient(int J, const double* x, const double* r, double h, double* grad,
-                         double t);
+void kernel_cdf_gradient(int J, const double* x, const double* r, double h, double* grad, double t);
 
 // Cell vector p[i + nx*j] = P[i][j] and the marginal operators M (nx x nx*ny,
 // M p = row sums) and N (ny x nx*ny, N p = column sums); M and N are sized
@@ -122,8 +121,8 @@ void kernel_vec_ops(int nx, int ny, const Matrix<double>& P, double* p, Matrix<d
 // Random groups: Jx points x with fitted probabilities r of a univariate fit
 // of degree cx to Nx persons (likewise Jy, y, s, cy, Ny for Y). Writes the
 // equated scores eq[0..Jx-1] and their standard errors se[0..Jx-1].
-void kernel_see_rg(int Jx, int cx, int Nx, const double* x, const double* r, int Jy, int cy,
-                   int Ny, const double* y, const double* s, double* eq, double* se);
+void kernel_see_rg(int Jx, int cx, int Nx, const double* x, const double* r, int Jy, int cy, int Ny,
+                   const double* y, const double* s, double* eq, double* se);
 // Single group: one fit of (X, Y); eq and se have fit->nsx entries.
 void kernel_see_sg(const BLL_FIT* fit, double* eq, double* se);
 // Counterbalanced: fits of (X, Y) in groups 1 and 2 (same dimensions and
@@ -134,8 +133,8 @@ void kernel_see_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, const double* wts, 
 void kernel_see_pse(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq,
                     double* se);
 // The same with the bandwidths fixed at hX = 1.9243 and hY = 2.0056.
-void kernel_see_pse_fixed_h(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1,
-                            double* eq, double* se);
+void kernel_see_pse_fixed_h(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq,
+                            double* se);
 // CINEG chained equating (the inputs of kernel_equate_chained).
 void kernel_see_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq, double* se);
 

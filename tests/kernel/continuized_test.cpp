@@ -62,8 +62,9 @@ TEST(KernelNormal, ExponentialOfTheKernelSumsWithinTwoUnitsInTheLastPlace)
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(state >> 11) / 9007199254740992.0;
     };
-    std::vector<double> qs = {0.0, 1e-300, 1e-17, 0.5, 0.6931471805599453, 1.0, 20.0,
-                              700.0, 708.0, 708.3, 709.0, 740.0, 745.1, 745.9};
+    std::vector<double> qs = {0.0,   1e-300, 1e-17, 0.5,   0.6931471805599453,
+                              1.0,   20.0,   700.0, 708.0, 708.3,
+                              709.0, 740.0,  745.1, 745.9};
     for (int i = 0; i < 200000; i++) {
         const double q = uniform();
         qs.push_back(q * 746.0);
@@ -91,7 +92,9 @@ TEST(KernelContinuized, KeepsTheMeanAndVarianceOfTheDiscreteDistribution)
         const double var = m2 - mu * mu;
         for (double h : {0.3, 0.8, 2.0}) {
             SCOPED_TRACE(h);
-            auto f = [&](double t) { return sl::kernel_pdf(d->J(), d->x.data(), d->r.data(), h, t); };
+            auto f = [&](double t) {
+                return sl::kernel_pdf(d->J(), d->x.data(), d->r.data(), h, t);
+            };
             const double lo = d->x.front() - 12.0, hi = d->x.back() + 12.0;
             EXPECT_NEAR(simpson(f, lo, hi, 4000), 1.0, 1e-10);
             EXPECT_NEAR(simpson([&](double t) { return t * f(t); }, lo, hi, 4000), mu, 1e-9);
@@ -241,8 +244,7 @@ TEST(KernelEquate, IdentitiesOfTheEquatingFunction)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sl::kernel_equate(J, d.x.data(), d.r.data(), h, J, c.y.data(), d.r.data(), c.hy,
-                          eq.data());
+        sl::kernel_equate(J, d.x.data(), d.r.data(), h, J, c.y.data(), d.r.data(), c.hy, eq.data());
         for (int i = 0; i < J; i++) {
             // To the inverse's tolerance of 1e-6 in probability.
             const double want = c.scale * d.x[i] + c.shift;

@@ -272,7 +272,8 @@ TEST(KernelCMatrix, SingleGroupErrorsAgreeWithTheLiteralDenseForm)
     Matrix<double> Cr(nx, P), Cs(ny, P);
     sl::mat_mat(nx, K, P, M, C, Cr);
     sl::mat_mat(ny, K, P, N, C, Cs);
-    std::vector<double> x = sl::detail::score_points(nx, 0, 1), y = sl::detail::score_points(ny, 0, 1);
+    std::vector<double> x = sl::detail::score_points(nx, 0, 1),
+                        y = sl::detail::score_points(ny, 0, 1);
     const double hx = sl::kernel_bandwidth(nx, x.data(), r.data(), 1.0);
     const double hy = sl::kernel_bandwidth(ny, y.data(), s.data(), 1.0);
     std::vector<double> eq(nx), a(nx), b(ny), ua(P), ub(P);
@@ -312,7 +313,7 @@ TEST(KernelCMatrix, ScaledDuplicateAndConstantRowsAreDropped)
         Bx[0][c] = B[0][c];
         Bx[1][c] = 3.0 * B[0][c];  // multiple of row 0
         Bx[2][c] = B[1][c];
-        Bx[3][c] = 7.0;            // constant over the cells
+        Bx[3][c] = 7.0;  // constant over the cells
         Bx[4][c] = B[2][c];
         Bx[5][c] = B[3][c];
         Bx[6][c] = 2.0 * B[1][c] - 0.5 * B[2][c] + 1.0;  // combination
@@ -511,8 +512,9 @@ TEST(KernelCMatrix, DiagnosticFileShowsDroppedColumnsAsZeros)
     const std::string f = read_file("Bmatrix.out");
     EXPECT_EQ(f.rfind("B matrix \n 0 2 4 \n\n 0 4 8 \n\n \n\n a matrix", 0), 0u);
     const std::string q = f.substr(f.find("q matrix"), f.find("r matrix") - f.find("q matrix"));
-    EXPECT_EQ(q, "q matrix \n -0.70710678  0.00000000  \n 0.00000000  0.00000000  \n "
-                 "0.70710678  0.00000000  \n \n ");
+    EXPECT_EQ(q,
+              "q matrix \n -0.70710678  0.00000000  \n 0.00000000  0.00000000  \n "
+              "0.70710678  0.00000000  \n \n ");
     const std::string r = f.substr(f.find("r matrix"), f.find("Cr matrix") - f.find("r matrix"));
     EXPECT_EQ(r, "r matrix \n 1.41421356 2.82842712 \n 0.00000000 0.00000000 \n \n ");
     EXPECT_EQ(f.find("not match"), std::string::npos);
@@ -551,14 +553,29 @@ TEST(KernelCMatrix, PrintfFormatsReproducedExactly)
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(state >> 11) / 9007199254740992.0;
     };
-    std::vector<double> values = {0.0,    -0.0,     0.5,       -1.5,       2.5,
-                                  1e-9,   -5e-9,    0.001953125, 99999999.999999995,
-                                  1e15,   -1e22,    4e-324,    1e-300,     9.99999999995e-13,
-                                  8192e6, 0.000000015, 123456789012.0, -0.49999999999999994};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -1.5,
+                                  2.5,
+                                  1e-9,
+                                  -5e-9,
+                                  0.001953125,
+                                  99999999.999999995,
+                                  1e15,
+                                  -1e22,
+                                  4e-324,
+                                  1e-300,
+                                  9.99999999995e-13,
+                                  8192e6,
+                                  0.000000015,
+                                  123456789012.0,
+                                  -0.49999999999999994};
     for (int i = 0; i < 20000; i++) {
         const double v = (uniform() - 0.5) * std::pow(10.0, uniform() * 30 - 18);
         values.push_back(v);
-        values.push_back(std::ldexp(std::round(uniform() * 1e6), -static_cast<int>(uniform() * 40)));
+        values.push_back(
+            std::ldexp(std::round(uniform() * 1e6), -static_cast<int>(uniform() * 40)));
     }
     char want[512];
     for (double v : values) {
@@ -611,8 +628,7 @@ TEST(KernelVecOps, CellVectorAndMarginalOperators)
     }
     sl::mat_mat(2, 6, 2, M, C, MC);
     sl::mat_mat(3, 6, 2, N, C, NC);
-    sl::detail::margin1(2, 3, 2, C, M1);
-    sl::detail::margin2(2, 3, 2, C, M2);
+    sl::detail::cell_margins(2, 3, 2, C, &M1, M2);
     EXPECT_EQ(max_diff(M1, MC), 0.0);
     EXPECT_EQ(max_diff(M2, NC), 0.0);
 }

@@ -61,7 +61,10 @@ std::vector<double> probabilities(const int* counts, int n, int* total)
     return r;
 }
 
-std::vector<double> points(int n, double min) { return sl::detail::score_points(n, min, 1.0); }
+std::vector<double> points(int n, double min)
+{
+    return sl::detail::score_points(n, min, 1.0);
+}
 
 struct Fixtures {
     sl::BLL_FIT sg1 = make_fit(ref::kSg1, 3, 3, {{1, 1}});
@@ -83,8 +86,8 @@ const Fixtures& fixtures()
 void run_rg(double* eq, double* se)
 {
     const Fixtures& f = fixtures();
-    sl::kernel_see_rg(21, 3, f.nx, f.xs.data(), f.rx.data(), 21, 3, f.ny, f.ys.data(),
-                      f.ry.data(), eq, se);
+    sl::kernel_see_rg(21, 3, f.nx, f.xs.data(), f.rx.data(), 21, 3, f.ny, f.ys.data(), f.ry.data(),
+                      eq, se);
 }
 
 const double kWeights[2] = {0.6, 0.3};
@@ -112,10 +115,10 @@ std::vector<SeCase> se_cases()
          [&f](double* e, double* s) { sl::kernel_see_pse(&f.xv, &f.yv, 0.4, e, s); }, 13,
          ref::kPseEq, ref::kPseSe, ref::kPseSeNumeric},
         {"post-stratification, fixed bandwidths",
-         [&f](double* e, double* s) { sl::kernel_see_pse_fixed_h(&f.xv, &f.yv, 0.4, e, s); },
-         13, ref::kPseFixedEq, ref::kPseFixedSe, ref::kPseFixedSeNumeric},
-        {"chained", [&f](double* e, double* s) { sl::kernel_see_chained(&f.xv, &f.yv, e, s); },
-         13, ref::kChainedEq, ref::kChainedSe, ref::kChainedSeNumeric},
+         [&f](double* e, double* s) { sl::kernel_see_pse_fixed_h(&f.xv, &f.yv, 0.4, e, s); }, 13,
+         ref::kPseFixedEq, ref::kPseFixedSe, ref::kPseFixedSeNumeric},
+        {"chained", [&f](double* e, double* s) { sl::kernel_see_chained(&f.xv, &f.yv, e, s); }, 13,
+         ref::kChainedEq, ref::kChainedSe, ref::kChainedSeNumeric},
     };
 }
 
@@ -200,10 +203,10 @@ TEST(KernelReference, PostStratificationWeightsOfZeroAndOne)
     sl::detail::post_stratify(f.xv, f.yv, 1.0, one);
     sl::detail::post_stratify(f.xv, f.yv, 0.0, zero);
     for (int i = 0; i < 13; i++) {
-        EXPECT_EQ(one.r[i], one.P.m1[i]) << i;   // r = r_P
-        EXPECT_EQ(one.s[i], one.sP[i]) << i;     // s = s_P
-        EXPECT_EQ(zero.r[i], zero.rQ[i]) << i;   // r = r_Q
-        EXPECT_EQ(zero.s[i], zero.Q.m1[i]) << i; // s = s_Q
+        EXPECT_EQ(one.r[i], one.P.m1[i]) << i;    // r = r_P
+        EXPECT_EQ(one.s[i], one.sP[i]) << i;      // s = s_P
+        EXPECT_EQ(zero.r[i], zero.rQ[i]) << i;    // r = r_Q
+        EXPECT_EQ(zero.s[i], zero.Q.m1[i]) << i;  // s = s_Q
     }
     // r_Q is population 1's conditional distribution of X given V applied to
     // population 2's anchor distribution: it sums to 1 like r_P.
