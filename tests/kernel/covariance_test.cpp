@@ -252,6 +252,12 @@ TEST(KernelCMatrix, AgreesWithTheLiteralDenseFormAndTheModelCovariance)
     EXPECT_LT(max_diff(C, L), 1e-13 * max_abs(L));
     const Matrix<double> cov = model_covariance(K, P, fit.n, B, p.data());
     EXPECT_LT(max_diff(outer(C), cov), 1e-12 * max_abs(cov));
+    // Q R reproduces the premultiplied design and Q has orthonormal columns:
+    // the diagnostic file reports no exceptions.
+    const std::string file = read_file("Bmatrix.out");
+    EXPECT_EQ(file.find("not match"), std::string::npos);
+    EXPECT_EQ(file.find("not orthogonal"), std::string::npos);
+    EXPECT_NE(file.find("Cr matrix \n "), std::string::npos);
 }
 
 TEST(KernelCMatrix, SingleGroupErrorsAgreeWithTheLiteralDenseForm)

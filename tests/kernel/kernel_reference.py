@@ -454,6 +454,9 @@ FIXTURES = dict(
     sg2=smooth_table(11, 13, 900, 5.8, 6.0, 2.0, 3.0, 0.6),
     xv=smooth_table(13, 7, 1000, 6.0, 3.0, 2.6, 1.4, 0.65),
     yv=smooth_table(13, 7, 1100, 6.8, 3.4, 2.4, 1.5, 0.7),
+    # internal anchors: X = U + V with U 0..7, V 0..5 (cells outside the band are 0)
+    xvi=smooth_table(13, 6, 900, 6.0, 2.6, 2.5, 1.3, 0.8, band=7),
+    yvi=smooth_table(13, 6, 1000, 6.6, 2.9, 2.4, 1.3, 0.8, band=7),
 )
 
 
@@ -475,7 +478,7 @@ def main():
     F = FIXTURES
     print("// Written by tests/kernel/kernel_reference.py (see there); do not edit.")
     print("#pragma once\n\nnamespace kernel_reference {\n")
-    for k in ("rg_x", "rg_y", "sg1", "sg2", "xv", "yv"):
+    for k in ("rg_x", "rg_y", "sg1", "sg2", "xv", "yv", "xvi", "yvi"):
         print(cpp_array("k" + "".join(w.capitalize() for w in k.split("_")), F[k]))
     worst = 0.0
 
@@ -513,6 +516,10 @@ def main():
     report("Chained", chained(fx, fy))
     second = chained(fx, fy, first_link_fixed=True)
     print(cpp_doubles("kChainedSecondLinkSe", second["se"]))
+    fxi = fit(F["xvi"], 0, 1, 0, 1, 3, 2, [(1, 1)])
+    fyi = fit(F["yvi"], 0, 1, 0, 1, 3, 2, [(1, 1)])
+    report("PseInternal", pse(fxi, fyi, 0.55))
+    report("ChainedInternal", chained(fxi, fyi))
     print("// largest relative difference between the two routes: %.2e" % worst)
     print("\n}  // namespace kernel_reference")
     return 0

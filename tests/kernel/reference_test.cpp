@@ -71,6 +71,9 @@ struct Fixtures {
     sl::BLL_FIT sg2 = make_fit(ref::kSg2, 3, 3, {{1, 1}});
     sl::BLL_FIT xv = make_fit(ref::kXv, 3, 3, {{1, 1}});
     sl::BLL_FIT yv = make_fit(ref::kYv, 3, 3, {{1, 1}});
+    // Internal anchors: X = U + V, cells outside the band have probability 0.
+    sl::BLL_FIT xvi = make_fit(ref::kXvi, 3, 2, {{1, 1}});
+    sl::BLL_FIT yvi = make_fit(ref::kYvi, 3, 2, {{1, 1}});
     int nx = 0, ny = 0;
     std::vector<double> rx = probabilities(ref::kRgX, 21, &nx);
     std::vector<double> ry = probabilities(ref::kRgY, 21, &ny);
@@ -135,7 +138,8 @@ TEST(KernelReference, EquivalentsAndStandardErrorsOfEveryDesign)
             EXPECT_NEAR(se[i], c.se[i], 1e-9 * c.se[i]);
             // The numeric route solves the inverse to rounding instead of to
             // 1e-6 and uses the exact normal distribution function, so it
-            // agrees to a few parts in 1e5.
+            // agrees to parts in 1e5 (1e4 at the extreme scores, where the
+            // density is low).
             EXPECT_NEAR(se[i], c.se_numeric[i], 2e-4 * c.se[i]);
         }
     }
