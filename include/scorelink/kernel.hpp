@@ -118,6 +118,11 @@ void kernel_cdf_gradient(int J, const double* x, const double* r, double h, doub
 void kernel_vec_ops(int nx, int ny, const Matrix<double>& P, double* p, Matrix<double>& M,
                     Matrix<double>& N);
 
+// The standard-error routines below equate as the routines above do and
+// give one standard error per X score point; each leaves "Bmatrix.out"
+// holding its last covariance factor (the one of Y's fit, of population 2,
+// of group 2).
+//
 // Random groups: Jx points x with fitted probabilities r of a univariate fit
 // of degree cx to Nx persons (likewise Jy, y, s, cy, Ny for Y). Writes the
 // equated scores eq[0..Jx-1] and their standard errors se[0..Jx-1].
