@@ -120,8 +120,7 @@ void kernel_vec_ops(int nx, int ny, const Matrix<double>& P, double* p, Matrix<d
 
 // The standard-error routines below equate as the routines above do and
 // give one standard error per X score point; each leaves "Bmatrix.out"
-// holding its last covariance factor (the one of Y's fit, of population 2,
-// of group 2).
+// holding its last covariance factor (with two fits, the second one's).
 //
 // Random groups: Jx points x with fitted probabilities r of a univariate fit
 // of degree cx to Nx persons (likewise Jy, y, s, cy, Ny for Y). Writes the
