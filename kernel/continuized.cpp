@@ -36,6 +36,7 @@ KernelDist kernel_dist(int J, const double* x, const double* r)
     for (int j = 0; j < J; j++) {
         m1 += r[j] * x[j];
         m2 += r[j] * x[j] * x[j];
+        if (j > 0 && !(x[j - 1] <= x[j])) d.ascending = false;
     }
     d.mu = m1;
     d.var = m2 - m1 * m1;
@@ -60,6 +61,11 @@ constexpr double kCdfReach = 9.0;
 
 void Continuized::window(double t, double reach, int* lo, int* hi) const
 {
+    if (!d_.ascending) {  // no window: every point
+        *lo = 0;
+        *hi = d_.J;
+        return;
+    }
     // a x_j ascends with j; R_j(t) = ((t - shift) - a x_j)/(a h) in exact terms.
     const double centre = t - shift_, half = reach * ah_;
     int l = 0, u = d_.J;  // first j with a x_j >= centre - half

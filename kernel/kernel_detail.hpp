@@ -68,6 +68,7 @@ struct KernelDist {
     const double* r = nullptr;
     double mu = 0.0;
     double var = 0.0;
+    bool ascending = true;  // x[j] <= x[j+1]: the kernel sums may use windows
 };
 KernelDist kernel_dist(int J, const double* x, const double* r);
 

@@ -136,6 +136,36 @@ TEST(KernelContinuized, SmallAndLargeBandwidths)
     }
 }
 
+TEST(KernelContinuized, PointsInAnyOrder)
+{
+    // The sums skip far points only for ascending scores; in another order
+    // every point counts and the results agree to rounding.
+    const int J = 30;
+    std::vector<double> x(J), r(J), xs(J), rs(J);
+    double total = 0.0;
+    for (int j = 0; j < J; j++) {
+        x[j] = j;
+        r[j] = 1.0 + (j * 7) % 5;
+        total += r[j];
+    }
+    for (int j = 0; j < J; j++) r[j] /= total;
+    for (int j = 0; j < J; j++) {
+        xs[j] = x[(j * 7) % J];  // 7 is prime to 30: a permutation
+        rs[j] = r[(j * 7) % J];
+    }
+    for (double h : {0.05, 0.6}) {
+        for (double t : {0.3, 11.0, 28.6}) {
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(sl::kernel_pdf(J, xs.data(), rs.data(), h, t),
+                        sl::kernel_pdf(J, x.data(), r.data(), h, t), 1e-13);
+            EXPECT_NEAR(sl::kernel_cdf(J, xs.data(), rs.data(), h, t),
+                        sl::kernel_cdf(J, x.data(), r.data(), h, t), 1e-15);
+            EXPECT_NEAR(sl::kernel_pdf_deriv(J, xs.data(), rs.data(), h, t),
+                        sl::kernel_pdf_deriv(J, x.data(), r.data(), h, t), 1e-11);
+        }
+    }
+}
+
 TEST(KernelPenalty, WorkedExamples)
 {
     // Two points a whole score apart with h = 0.001: each point sees only its
