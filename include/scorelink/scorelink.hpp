@@ -8,3 +8,4 @@
 #include "scorelink/smooth.hpp"
 #include "scorelink/boot.hpp"
 #include "scorelink/irt.hpp"
+#include "scorelink/kernel.hpp"

@@ -1,0 +1,446 @@
+// Householder QR, the covariance factor of a log-linear fit and its
+// diagnostic file.
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "kernel/kernel_detail.hpp"
+
+namespace scorelink {
+namespace detail {
+
+namespace {
+// A column whose remaining norm is at most this multiple of
+// |a_k| + sum_i |y_i| |a_i| (y its coefficients on the columns accepted
+// before it) is a combination of those columns up to rounding: the rounding
+// error of the columns themselves is about 1e-16 of that sum.
+constexpr double kDependentColumn = 1e-13;
+// The largest remaining magnitude below which a column counts as zero.
+constexpr double kZeroColumn = 1e-13;
+}  // namespace
+
+int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const double* colnorm,
+                   double* c, double* d, int* pos, std::vector<char>& reflector)
+{
+    const bool revealing = rel_tol > 0.0;
+    for (int i = 0; i < m; i++) c[i] = d[i] = 0.0;
+    reflector.assign(n, 0);
+    std::vector<int> column_of_row;  // accepted column of each used row
+    std::vector<double> y;           // coefficients on the accepted columns
+    if (revealing) {
+        column_of_row.reserve(n);
+        y.resize(n);
+    }
+    const int reflections = m == n ? n - 1 : n;  // without rank test
+    int row = 0;                                 // first row left to the next column
+    for (int k = 0; k < n; k++) {
+        if (!revealing) row = k;
+        pos[k] = revealing ? -1 : k;
+        if (revealing ? row >= m : k >= reflections) continue;
+        double* a = At[k];
+        double scale = 0.0;
+        for (int i = row; i < m; i++) {
+            const double v = std::fabs(a[i]);
+            if (v > scale) scale = v;
+        }
+        if (scale <= kZeroColumn) continue;
+        double ss = 0.0;
+        for (int i = row; i < m; i++) ss += (a[i] / scale) * (a[i] / scale);
+        if (revealing) {
+            // a[0..row-1] are the column's coordinates on the accepted
+            // directions; back substitution in R gives its coefficients on
+            // the accepted columns.
+            double bound = colnorm[k];
+            for (int r = row - 1; r >= 0; r--) {
+                double v = a[r];
+                for (int q = r + 1; q < row; q++) v -= At[column_of_row[q]][r] * y[q];
+                y[r] = v / d[column_of_row[r]];
+                bound += std::fabs(y[r]) * colnorm[column_of_row[r]];
+            }
+            if (scale * std::sqrt(ss) <= rel_tol * bound) continue;
+            pos[k] = row;
+            column_of_row.push_back(k);
+            if (row == m - 1) {  // one row left: R's diagonal element as it is
+                d[k] = a[row];
+                row++;
+                continue;
+            }
+        }
+        for (int i = row; i < m; i++) a[i] /= scale;
+        double sigma = std::sqrt(ss);
+        if (a[row] <= 0.0) sigma = -sigma;
+        a[row] += sigma;
+        c[k] = sigma * a[row];
+        d[k] = -scale * sigma;
+        for (int j = k + 1; j < n; j++) {
+            double* b = At[j];
+            double sum = 0.0;
+            for (int i = row; i < m; i++) sum += a[i] * b[i];
+            const double tau = sum / c[k];
+            for (int i = row; i < m; i++) b[i] -= tau * a[i];
+        }
+        reflector[k] = 1;
+        row++;
+    }
+    if (!revealing) d[m - 1] = At[n - 1][m - 1];
+    return revealing ? static_cast<int>(column_of_row.size()) : n;
+}
+
+void covariance_factor(int K, int P, int N, const Matrix<double>& B, const double* p,
+                       Matrix<double>& C, CFactorWork& w)
+{
+    // A = S B' with S = diag(sqrt p) - sqrt(p) p', formed without S:
+    // A[i][k] = sqrt(p_i) (B[k][i] - sum_j p_j B[k][j]). The work matrices
+    // hold columns as rows (At[k][i] = A[i][k]).
+    w.sqp.resize(K);
+    for (int i = 0; i < K; i++) w.sqp[i] = std::sqrt(p[i]);
+    w.At.assign(P, K, 0.0);
+    w.colnorm.assign(P, 0.0);
+    for (int k = 0; k < P; k++) {
+        const double* b = B[k];
+        double* a = w.At[k];
+        double mean = 0.0;
+        for (int j = 0; j < K; j++) mean += p[j] * b[j];
+        double ss = 0.0;
+        for (int i = 0; i < K; i++) {
+            a[i] = w.sqp[i] * (b[i] - mean);
+            ss += a[i] * a[i];
+        }
+        w.colnorm[k] = std::sqrt(ss);
+    }
+    w.A0t = w.At;
+
+    const int rows = K > P ? K : P;
+    w.c.assign(rows, 0.0);
+    w.d.assign(rows, 0.0);
+    w.pos.assign(P, -1);
+    householder_qr(w.At, K, P, kDependentColumn, w.colnorm.data(), w.c.data(), w.d.data(),
+                   w.pos.data(), w.reflector);
+
+    // Q: the accumulated reflections applied to the unit vectors of the rows
+    // that accepted columns took, in the places of those columns; dropped
+    // columns get zero columns.
+    w.Qt.assign(P, K, 0.0);
+    for (int k = 0; k < P; k++)
+        if (w.pos[k] >= 0) w.Qt[k][w.pos[k]] = 1.0;
+    for (int k = P - 1; k >= 0; k--) {
+        if (!w.reflector[k]) continue;
+        const int r0 = w.pos[k];
+        const double* u = w.At[k];
+        double gamma = 0.0;
+        for (int i = r0; i < K; i++) gamma += u[i] * u[i];
+        gamma *= 0.5;
+        for (int j = k; j < P; j++) {
+            double* q = w.Qt[j];
+            double dot = 0.0;
+            for (int l = r0; l < K; l++) dot += u[l] * q[l];
+            const double t = dot / gamma;
+            for (int i = r0; i < K; i++) q[i] -= u[i] * t;
+        }
+    }
+
+    // R: row k holds the coefficients on the direction of column k.
+    w.R.assign(P, P, 0.0);
+    for (int k = 0; k < P; k++) {
+        if (w.pos[k] < 0) continue;
+        w.R[k][k] = w.d[k];
+        for (int j = k + 1; j < P; j++) w.R[k][j] = w.At[j][w.pos[k]];
+    }
+
+    C.assign(K, P, 0.0);
+    const double f = 1.0 / std::sqrt(static_cast<double>(N));
+    for (int k = 0; k < P; k++) {
+        const double* q = w.Qt[k];
+        for (int i = 0; i < K; i++) C[i][k] = f * w.sqp[i] * q[i];
+    }
+}
+
+void c_matrix(int K, int P, int N, const Matrix<double>& B, const double* p, Matrix<double>& C,
+              CFactorWork& work, bool write_file)
+{
+    covariance_factor(K, P, N, B, p, C, work);
+    if (write_file)
+        write_bmatrix_file("Bmatrix.out", K, P, B, work.At, work.Qt, work.R, work.A0t, C);
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostic file
+// ---------------------------------------------------------------------------
+
+void TextBuffer::pad(const char* s, std::size_t len, int width)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t blanks = len < w ? w - len : 0;
+    char* out = room(blanks + len);
+    std::memset(out, ' ', blanks);
+    std::memcpy(out + blanks, s, len);
+    n_ += blanks + len;
+}
+
+namespace {
+
+using u128 = unsigned __int128;
+
+// "00".."99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Decimal digits of q (at least min_digits, zero-filled) ending at end;
+// returns the first digit.
+char* put_digits(std::uint64_t q, char* end, int min_digits)
+{
+    char* p = end;
+    while (q >= 100 || min_digits > 2) {
+        const auto pair = static_cast<unsigned>(q % 100);
+        q /= 100;
+        p -= 2;
+        p[0] = kDigitPairs[2 * pair];
+        p[1] = kDigitPairs[2 * pair + 1];
+        min_digits -= 2;
+    }
+    if (q >= 10 || min_digits == 2) {
+        p -= 2;
+        p[0] = kDigitPairs[2 * q];
+        p[1] = kDigitPairs[2 * q + 1];
+    } else if (q > 0 || min_digits == 1) {
+        *--p = static_cast<char>('0' + q);
+    }
+    return p;
+}
+
+constexpr std::uint64_t kPow10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// Finite non-zero v as m 2^e with the integer m < 2^53.
+void decompose(double v, std::uint64_t* m, int* e)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const int ex = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t frac = bits & ((1ULL << 52) - 1);
+    *m = ex == 0 ? frac : frac | (1ULL << 52);
+    *e = ex == 0 ? -1074 : ex - 1075;
+}
+
+// round(|v| 10^k) to nearest, ties to even, computed exactly from the binary
+// value of v as printf rounds; false when it is out of the fast range
+// (the result must fit in 64 bits).
+bool scaled_round(std::uint64_t m, int e, int k, std::uint64_t* q)
+{
+    if (k < 0 || k > 19 || e >= 0) return false;
+    const u128 n = static_cast<u128>(m) * kPow10[k];  // < 2^53 2^64
+    const int shift = -e;
+    if (shift >= 128) {  // n < 2^117 is below half a unit
+        *q = 0;
+        return true;
+    }
+    u128 r = n >> shift;
+    const u128 rem = n - (r << shift);
+    const u128 half = static_cast<u128>(1) << (shift - 1);
+    if (rem > half || (rem == half && (r & 1) != 0)) r++;
+    if (r >> 63) return false;
+    *q = static_cast<std::uint64_t>(r);
+    return true;
+}
+
+}  // namespace
+
+void TextBuffer::fixed(double v, int width, int precision)
+{
+    char tmp[400];
+    std::uint64_t m = 0, q = 0;
+    int e = 0;
+    if (std::isfinite(v) && v != 0.0 && precision <= 19) {
+        decompose(v, &m, &e);
+        if (scaled_round(m, e, precision, &q)) {
+            char* end = tmp + sizeof tmp;
+            char* p = end;
+            if (precision > 0) {
+                p = put_digits(q % kPow10[precision], end, precision);
+                *--p = '.';
+                p = put_digits(q / kPow10[precision], p, 1);
+            } else {
+                p = put_digits(q, end, 1);
+            }
+            if (std::signbit(v)) *--p = '-';
+            pad(p, end - p, width);
+            return;
+        }
+    }
+    const auto res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, precision);
+    pad(tmp, res.ptr - tmp, width);
+}
+
+void TextBuffer::sci(double v, int width, int precision)
+{
+    char tmp[64];
+    if (std::isfinite(v) && v != 0.0 && precision <= 17) {
+        std::uint64_t m = 0, q = 0;
+        int e = 0;
+        decompose(v, &m, &e);
+        // Decimal exponent from the binary one, corrected below.
+        const int bits = static_cast<int>(std::bit_width(m));
+        int e10 = static_cast<int>(std::floor((e + bits - 1) * 0.30102999566398120));
+        const std::uint64_t lo = kPow10[precision], hi = lo * 10;
+        bool ok = scaled_round(m, e, precision - e10, &q);
+        if (ok && q >= hi) ok = scaled_round(m, e, precision - ++e10, &q);
+        if (ok && q < lo) ok = scaled_round(m, e, precision - --e10, &q);
+        if (ok && q >= lo && q < hi) {
+            char* end = tmp + sizeof tmp;
+            char* p = put_digits(static_cast<std::uint64_t>(e10 < 0 ? -e10 : e10), end, 2);
+            *--p = e10 < 0 ? '-' : '+';
+            *--p = 'e';
+            p = put_digits(q % lo, p, precision);
+            if (precision > 0) *--p = '.';
+            p = put_digits(q / lo, p, 1);
+            if (std::signbit(v)) *--p = '-';
+            pad(p, end - p, width);
+            return;
+        }
+    }
+    const auto res =
+        std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, precision);
+    pad(tmp, res.ptr - tmp, width);
+}
+
+void TextBuffer::printf_line(const char* fmt, int i, int j)
+{
+    char tmp[96];
+    const int len = std::snprintf(tmp, sizeof tmp, fmt, i, j);
+    if (len > 0) pad(tmp, std::min(static_cast<std::size_t>(len), sizeof tmp - 1), 0);
+}
+
+namespace {
+void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const Matrix<double>& At,
+                  const Matrix<double>& Qt, const Matrix<double>& R, const Matrix<double>& A0t,
+                  const Matrix<double>& C)
+{
+    out.text("B matrix \n ");
+    for (int k = 0; k < P; k++) {
+        for (int j = 0; j < K; j++) {
+            out.fixed(B[k][j], 1, 0);
+            out.text(" ");
+        }
+        out.text("\n\n ");
+    }
+    out.text("\n\n ");
+
+    // Rows of P entries with "%10.8lf" and a separator, each row ending in
+    // "\n ", the block in a further "\n ".
+    auto block = [&out](const char* title, int rows, int cols, auto entry, const char* sep) {
+        out.text(title);
+        for (int i = 0; i < rows; i++) {
+            for (int k = 0; k < cols; k++) {
+                out.fixed(entry(i, k), 10, 8);
+                out.text(sep);
+            }
+            out.text("\n ");
+        }
+        out.text("\n ");
+    };
+    block(
+        "a matrix after decomposition 2\n ", K, P, [&](int i, int k) { return At[k][i]; }, " ");
+    block(
+        "q matrix \n ", K, P, [&](int i, int k) { return Qt[k][i]; }, "  ");
+    block(
+        "r matrix \n ", P, P, [&](int i, int k) { return R[i][k]; }, " ");
+
+    // Q R against the premultiplied design: |(QR - A0)/QR| > 1e-6, written
+    // without the division so that QR = A0 = 0 is no mismatch.
+    Matrix<double> QRt(P, K, 0.0);
+    for (int k = 0; k < P; k++) {
+        double* qr = QRt[k];
+        for (int l = 0; l <= k; l++) {
+            const double r = R[l][k];
+            const double* q = Qt[l];
+            for (int i = 0; i < K; i++) qr[i] += q[i] * r;
+        }
+    }
+    for (int i = 0; i < K; i++)
+        for (int k = 0; k < P; k++)
+            if (std::fabs(QRt[k][i] - A0t[k][i]) > 1e-6 * std::fabs(QRt[k][i]))
+                out.printf_line("not match at %d %d \n", i, k);
+    for (int k = 0; k < P; k++)
+        for (int l = k + 1; l < P; l++) {
+            const double* qk = Qt[k];
+            const double* ql = Qt[l];
+            double dot = 0.0;
+            for (int i = 0; i < K; i++) dot += qk[i] * ql[i];
+            if (std::fabs(dot) > 1e-9) out.printf_line("not orthogonal for %d %d \n", k, l);
+        }
+
+    out.text("Cr matrix \n ");
+    for (int i = 0; i < K; i++) {
+        for (int k = 0; k < P; k++) {
+            out.text(" ");
+            out.sci(C[i][k], 13, 10);
+            out.text(" ");
+        }
+        out.text("\n ");
+    }
+}
+}  // namespace
+
+void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
+                        const Matrix<double>& At, const Matrix<double>& Qt, const Matrix<double>& R,
+                        const Matrix<double>& A0t, const Matrix<double>& C)
+{
+    std::FILE* fp = std::fopen(name, "w");
+    if (!fp) return;
+    {
+        TextBuffer out(fp);
+        bmatrix_text(out, K, P, B, At, Qt, R, A0t, C);
+    }
+    std::fclose(fp);
+}
+
+}  // namespace detail
+
+void qr_householder(Matrix<double>& A, int m, int n, double* c, double* d)
+{
+    if (m < n || n < 1)
+        detail::fatal_format(
+            "qr_householder: a %d x %d matrix; at least as many rows as "
+            "columns and one column are needed",
+            m, n);
+    // The decomposition works on columns stored as rows.
+    Matrix<double> At(n, m);
+    for (int i = 0; i < m; i++)
+        for (int j = 0; j < n; j++) At[j][i] = A[i][j];
+    std::vector<int> pos(n);
+    std::vector<char> reflector;
+    detail::householder_qr(At, m, n, 0.0, nullptr, c, d, pos.data(), reflector);
+    for (int i = 0; i < m; i++)
+        for (int j = 0; j < n; j++) A[i][j] = At[j][i];
+}
+
+void kernel_c_matrix(int K, int P, int N, const Matrix<double>& B, const double* p,
+                     Matrix<double>& C)
+{
+    detail::CFactorWork work;
+    detail::c_matrix(K, P, N, B, p, C, work, true);
+}
+
+}  // namespace scorelink
