@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
 
 namespace scorelink {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
 
 namespace scorelink {

@@ -1,5 +1,6 @@
 // Score probabilities of the bivariate designs and the equating functions of
 // the single-group, post-stratification and chained designs.
+#include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
 
 namespace scorelink {

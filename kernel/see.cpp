@@ -2,6 +2,7 @@
 // single-group, counterbalanced, post-stratification and chained designs.
 #include <cmath>
 
+#include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
 #include "scorelink/numeric.hpp"
 
