@@ -7,3 +7,4 @@
 #include "scorelink/scale.hpp"
 #include "scorelink/smooth.hpp"
 #include "scorelink/boot.hpp"
+#include "scorelink/cll.hpp"

@@ -1,0 +1,234 @@
+// Bivariate continuized log-linear distributions; single-group,
+// counterbalanced and chained equating through them.
+#include <cmath>
+#include <vector>
+
+#include "cll/cll_detail.hpp"
+#include "scorelink/cll.hpp"
+
+namespace scorelink {
+
+namespace detail {
+
+CllBiv::CllBiv(const BLL_FIT* f) : fit(f)
+{
+    anchor_ = f->anchor != 0 ? 1 : 0;
+    umin_ = f->minu;
+    umax_ = f->minu + (f->nsu - 1) * f->incu;
+    xlo = f->minx - 0.5;
+    xhi = f->minx + (f->nsx - 1) * f->incx + 0.5;
+    vlo = f->minv - 0.5;
+    vhi = f->minv + (f->nsv - 1) * f->incv + 0.5;
+    cu_ = f->cu;
+    cv_ = f->cv;
+    cuv_ = f->cuv;
+    if (cu_ < 0 || cv_ < 0 || cuv_ < 0 || cu_ > kCllMaxDegree || cv_ > kCllMaxDegree)
+        fatal_format("Continuized log-linear density: polynomial degrees %d and %d (at most %d)",
+                     cu_, cv_, kCllMaxDegree);
+    if (static_cast<int>(f->Beta.size()) < cu_ + cv_ + cuv_ ||
+        (cuv_ > 0 && (f->cpm.rows() < cuv_ || f->cpm.cols() != 2)))
+        fatal_format("Continuized log-linear density: the fit holds fewer than %d coefficients",
+                     cu_ + cv_ + cuv_);
+    cpm_ = f->cpm.data();
+    nvpow_ = cv_;
+    for (int j = 0; j < cuv_; j++) {
+        const int a = cpm_[2 * j], b = cpm_[2 * j + 1];
+        if (a < 1 || a > cu_ || b < 1 || b > cv_)
+            fatal_format(
+                "Continuized log-linear density: cross-product term %d has powers (%d,%d); "
+                "the power of u must lie in 1..%d and the power of v in 1..%d",
+                j + 1, a, b, cu_, cv_);
+    }
+
+    ap_ = f->ap;
+    beta_ = f->Beta.data();
+    if (f->scale != 0) {
+        // Columns of B are (B_raw - mean)/root over the ns categories.
+        const int nc = cu_ + cv_ + cuv_;
+        converted_.assign(nc, 0.0);
+        for (int j = 0; j < nc; j++) {
+            double sum = 0.0, sumsq = 0.0;
+            for (int i = 0; i < f->ns; i++) {
+                sum += f->B_raw[i][j];
+                sumsq += f->B_raw[i][j] * f->B_raw[i][j];
+            }
+            const double mean = sum / f->ns;
+            const double root = std::sqrt(sumsq - f->ns * mean * mean);
+            converted_[j] = f->Beta[j] / root;
+            ap_ -= f->Beta[j] * mean / root;
+        }
+        beta_ = converted_.data();
+    }
+}
+
+double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c, double dd)
+{
+    return gl_integrate_2d(rule, [&](double x, double v) { return d.g(x, v); }, a, b, c, dd);
+}
+
+double cll_biv_cdf_d(const CllBiv& d, double x, double v, double D)
+{
+    return cll_biv_norm(d, gl_rule_32, d.xlo, x, d.vlo, v) / D;
+}
+
+double cll_marginal_pdf_x_d(const CllBiv& d, double x, double D)
+{
+    return gl_integrate(gl_rule_32, [&](double v) { return d.g(x, v); }, d.vlo, d.vhi) / D;
+}
+
+double cll_marginal_pdf_v_d(const CllBiv& d, double v, double D)
+{
+    double vp[kCllMaxDegree];
+    d.v_powers(v, vp);
+    return gl_integrate(gl_rule_32, [&](double x) { return d.g(x, v, vp); }, d.xlo, d.xhi) / D;
+}
+
+void cll_require_same_scales(const BLL_FIT* f1, const BLL_FIT* f2, bool both_variables,
+                             const char* who)
+{
+    if (f1->nsv != f2->nsv || f1->minv != f2->minv || f1->incv != f2->incv)
+        fatal_format(
+            "%s: the fits have different scales of the second variable (%d categories from "
+            "%g by %g, and %d from %g by %g)",
+            who, f1->nsv, f1->minv, f1->incv, f2->nsv, f2->minv, f2->incv);
+    if (both_variables && (f1->nsx != f2->nsx || f1->minx != f2->minx || f1->incx != f2->incx))
+        fatal_format(
+            "%s: the fits have different scales of the first variable (%d categories from "
+            "%g by %g, and %d from %g by %g)",
+            who, f1->nsx, f1->minx, f1->incx, f2->nsx, f2->minx, f2->incx);
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::CllBiv;
+
+double full_norm64(const CllBiv& d, const char* who, const char* what)
+{
+    const double D = detail::cll_biv_norm(d, gl_rule_64, d.xlo, d.xhi, d.vlo, d.vhi);
+    detail::cll_require_norm(D, who, what);
+    return D;
+}
+
+// F_x and F_v of a prepared density.
+double cdf_x(const CllBiv& d, double x, double D) { return detail::cll_biv_cdf_d(d, x, d.vhi, D); }
+double cdf_v(const CllBiv& d, double v, double D) { return detail::cll_biv_cdf_d(d, d.xhi, v, D); }
+
+// w F_1,v(v) + (1 - w) F_2,v(v), both over fit1's domain.
+double mixed_cdf_v(const CllBiv& d1, const CllBiv& d2, double w, double v, double D1, double D2)
+{
+    const double F1 = detail::cll_biv_norm(d1, gl_rule_32, d1.xlo, d1.xhi, d1.vlo, v) / D1;
+    const double F2 = detail::cll_biv_norm(d2, gl_rule_32, d1.xlo, d1.xhi, d1.vlo, v) / D2;
+    return w * F1 + (1.0 - w) * F2;
+}
+
+}  // namespace
+
+double cll_biv_exp_poly(const BLL_FIT* fit, double x, double v)
+{
+    const CllBiv d(fit);
+    return d.g(x, v);
+}
+
+double cll_biv_pdf(const BLL_FIT* fit, double x, double v)
+{
+    const CllBiv d(fit);
+    return d.g(x, v) / full_norm64(d, "cll_biv_pdf", "the fit");
+}
+
+double cll_biv_cdf(const BLL_FIT* fit, double x, double v, double D)
+{
+    const CllBiv d(fit);
+    return detail::cll_biv_cdf_d(d, x, v, D);
+}
+
+double cll_marginal_pdf_x(const BLL_FIT* fit, double x, double D)
+{
+    const CllBiv d(fit);
+    return detail::cll_marginal_pdf_x_d(d, x, D);
+}
+
+double cll_marginal_pdf_v(const BLL_FIT* fit, double v, double D)
+{
+    const CllBiv d(fit);
+    return detail::cll_marginal_pdf_v_d(d, v, D);
+}
+
+double cll_inverse_cdf_x(const BLL_FIT* fit, double p, double D)
+{
+    const CllBiv d(fit);
+    return detail::cll_bisect([&](double x) { return cdf_x(d, x, D); }, d.xlo, d.xhi, p,
+                              detail::kCllBivTolerance);
+}
+
+double cll_inverse_cdf_v(const BLL_FIT* fit, double p, double D)
+{
+    const CllBiv d(fit);
+    return detail::cll_bisect([&](double v) { return cdf_v(d, v, D); }, d.vlo, d.vhi, p,
+                              detail::kCllBivTolerance);
+}
+
+double cll_inverse_mixed_cdf_v(const BLL_FIT* fit1, const BLL_FIT* fit2, double w, double p,
+                               double D1, double D2)
+{
+    detail::cll_require_same_scales(fit1, fit2, true, "cll_inverse_mixed_cdf_v");
+    const CllBiv d1(fit1), d2(fit2);
+    return detail::cll_bisect([&](double v) { return mixed_cdf_v(d1, d2, w, v, D1, D2); }, d1.vlo,
+                              d1.vhi, p, detail::kCllBivTolerance);
+}
+
+int cll_equate_sg(const BLL_FIT* fit, double* eq)
+{
+    const CllBiv d(fit);
+    const double D = full_norm64(d, "cll_equate_sg", "the fit");
+    detail::CllBisectionMemo memo;
+    for (int i = 0; i < fit->nsx; i++) {
+        const double p = cdf_x(d, index_score(i, fit->minx, fit->incx), D);
+        eq[i] = memo.invert([&](double v) { return cdf_v(d, v, D); }, d.vlo, d.vhi, p,
+                            detail::kCllBivTolerance);
+    }
+    return fit->nsx;
+}
+
+int cll_equate_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, double wx, double wy, double* eq)
+{
+    detail::cll_require_same_scales(fit1, fit2, true, "cll_equate_cb");
+    const CllBiv d1(fit1), d2(fit2);
+    const double D1 = detail::cll_biv_norm(d1, gl_rule_32, d1.xlo, d1.xhi, d1.vlo, d1.vhi);
+    const double D2 = detail::cll_biv_norm(d2, gl_rule_32, d1.xlo, d1.xhi, d1.vlo, d1.vhi);
+    detail::cll_require_norm(D1, "cll_equate_cb", "group 1");
+    detail::cll_require_norm(D2, "cll_equate_cb", "group 2");
+    detail::CllBisectionMemo memo;
+    for (int i = 0; i < fit1->nsx; i++) {
+        const double x = index_score(i, fit1->minx, fit1->incx);
+        const double F1 = detail::cll_biv_norm(d1, gl_rule_32, d1.xlo, x, d1.vlo, d1.vhi) / D1;
+        const double F2 = detail::cll_biv_norm(d2, gl_rule_32, d1.xlo, x, d1.vlo, d1.vhi) / D2;
+        const double P = wx * F1 + (1.0 - wx) * F2;
+        eq[i] = memo.invert([&](double v) { return mixed_cdf_v(d1, d2, wy, v, D1, D2); }, d1.vlo,
+                            d1.vhi, P, detail::kCllBivTolerance);
+    }
+    return fit1->nsx;
+}
+
+int cll_equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq)
+{
+    detail::cll_require_same_scales(fit_xv, fit_yv, false, "cll_equate_chained");
+    const CllBiv P(fit_xv), Q(fit_yv);
+    const double DP = full_norm64(P, "cll_equate_chained", "population 1");
+    // Q's first variable over P's anchor domain (the same as Q's own).
+    const double DQ = detail::cll_biv_norm(Q, gl_rule_64, Q.xlo, Q.xhi, P.vlo, P.vhi);
+    detail::cll_require_norm(DQ, "cll_equate_chained", "population 2");
+    detail::CllBisectionMemo memo_v, memo_y;
+    for (int i = 0; i < fit_xv->nsx; i++) {
+        const double u = cdf_x(P, index_score(i, fit_xv->minx, fit_xv->incx), DP);
+        const double v = memo_v.invert([&](double t) { return cdf_v(P, t, DP); }, P.vlo, P.vhi, u,
+                                       detail::kCllBivTolerance);
+        const double s = cdf_v(Q, v, DQ);
+        eq[i] = memo_y.invert([&](double t) { return cdf_x(Q, t, DQ); }, Q.xlo, Q.xhi, s,
+                              detail::kCllBivTolerance);
+    }
+    return fit_xv->nsx;
+}
+
+}  // namespace scorelink

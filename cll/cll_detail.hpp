@@ -1,0 +1,192 @@
+// Internals of continuized log-linear equating shared by the cll/ sources
+// (and by the wrappers that build on them).
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "scorelink/cll.hpp"
+
+namespace scorelink::detail {
+
+// Highest polynomial degree of a continuized density.
+constexpr int kCllMaxDegree = 40;
+
+// Iterations and tolerances of the inverses.
+constexpr int kCllMaxMidpoints = 201;
+constexpr double kCllUniTolerance = 1e-6;
+constexpr double kCllBivTolerance = 1e-5;
+
+// Coefficients b[0..c] of a univariate fit on the raw-score scale:
+// (ap, Beta[0], ..., Beta[c-1]) for scale = 0; for standardized columns
+// ((x^k - mean_k)/root_k, as made by ll_design) Beta[k-1]/root_k and
+// ap - sum_k Beta[k-1] mean_k/root_k.
+void cll_coefficients(const ULL_FIT* fit, std::vector<double>& b);
+
+// Ends the program unless D is a positive finite normalising constant.
+void cll_require_norm(double D, const char* who, const char* what);
+
+// Ends the program unless the v scales (and, with both_variables, the x
+// scales) of the two fits agree.
+void cll_require_same_scales(const BLL_FIT* fit1, const BLL_FIT* fit2, bool both_variables,
+                             const char* who);
+
+// Bisection for the p with F(m) = p on [lo, hi] (see scorelink/cll.hpp).
+template <class F>
+double cll_bisect(F&& cdf, double lo, double hi, double p, double tol)
+{
+    if (cdf(lo) > p) return lo;
+    if (p > cdf(hi)) return hi;
+    double m = lo;
+    for (int k = 0; k < kCllMaxMidpoints; k++) {
+        m = (lo + hi) / 2.0;
+        const double fm = cdf(m);
+        if (std::fabs(p - fm) < tol) return m;
+        if (p > fm)
+            lo = m;
+        else
+            hi = m;
+    }
+    return m;
+}
+
+// Distribution-function values at the ends and at the upper levels of the
+// bisection tree of one interval, kept for the many inversions of one
+// equating call. Every inversion starts from the same interval, so the
+// midpoint reached by a path is the same number each time and its value can
+// be reused; the results equal those of cll_bisect.
+class CllBisectionMemo {
+public:
+    explicit CllBisectionMemo(int levels = 10) : levels_(levels), values_((1u << levels) + 1, 0.0),
+                                                 known_((1u << levels) + 1, 0) {}
+
+    template <class F>
+    double invert(F&& cdf, double lo, double hi, double p, double tol)
+    {
+        if (!ends_known_) {
+            flo_ = cdf(lo);
+            fhi_ = cdf(hi);
+            ends_known_ = true;
+        }
+        if (flo_ > p) return lo;
+        if (p > fhi_) return hi;
+        double m = lo;
+        unsigned node = 1;  // heap numbering of the tree of midpoints
+        for (int k = 0; k < kCllMaxMidpoints; k++) {
+            m = (lo + hi) / 2.0;
+            double fm;
+            if (k < levels_) {
+                if (!known_[node]) {
+                    values_[node] = cdf(m);
+                    known_[node] = 1;
+                }
+                fm = values_[node];
+            } else {
+                fm = cdf(m);
+            }
+            if (std::fabs(p - fm) < tol) return m;
+            if (p > fm) {
+                lo = m;
+                node = 2 * node + 1;
+            } else {
+                hi = m;
+                node = 2 * node;
+            }
+        }
+        return m;
+    }
+
+private:
+    int levels_;
+    std::vector<double> values_;
+    std::vector<char> known_;
+    bool ends_known_ = false;
+    double flo_ = 0.0, fhi_ = 0.0;
+};
+
+// The bivariate density of one fit with its coefficients on the raw-score
+// scale, and the fit's continuous domain.
+class CllBiv {
+public:
+    explicit CllBiv(const BLL_FIT* fit);
+    CllBiv(const CllBiv&) = delete;
+    CllBiv& operator=(const CllBiv&) = delete;
+
+    // Number of powers of v that v_powers fills.
+    int nvpow() const { return nvpow_; }
+    // vp[k] = v^(k+1) for k < nvpow().
+    void v_powers(double v, double* vp) const
+    {
+        double p = 1.0;
+        for (int k = 0; k < nvpow_; k++) {
+            p *= v;
+            vp[k] = p;
+        }
+    }
+    // g(x, v) with the powers of v given.
+    double g(double x, double v, const double* vp) const
+    {
+        const double u = anchor_ ? x - v : x;
+        if (anchor_ && (u < umin_ || u > umax_)) return 0.0;
+        double up[kCllMaxDegree];
+        double s = ap_;
+        double p = 1.0;
+        for (int k = 0; k < cu_; k++) {
+            p *= u;
+            up[k] = p;
+            s += beta_[k] * p;
+        }
+        for (int k = 0; k < cv_; k++) s += beta_[cu_ + k] * vp[k];
+        for (int j = 0; j < cuv_; j++)
+            s += beta_[cu_ + cv_ + j] * up[cpm_[2 * j] - 1] * vp[cpm_[2 * j + 1] - 1];
+        return std::exp(s);
+    }
+    double g(double x, double v) const
+    {
+        double vp[kCllMaxDegree];
+        v_powers(v, vp);
+        return g(x, v, vp);
+    }
+
+    // The exponent at a fixed v as a polynomial in u: e[0] + e[1] u + ...
+    // + e[cu] u^cu, the v terms gathered into e[0] and the cross products
+    // into the powers of u they multiply.
+    int cu() const { return cu_; }
+    void u_polynomial(double v, double* e) const
+    {
+        double vp[kCllMaxDegree];
+        v_powers(v, vp);
+        e[0] = ap_;
+        for (int k = 0; k < cv_; k++) e[0] += beta_[cu_ + k] * vp[k];
+        for (int k = 0; k < cu_; k++) e[k + 1] = beta_[k];
+        for (int j = 0; j < cuv_; j++)
+            e[cpm_[2 * j]] += beta_[cu_ + cv_ + j] * vp[cpm_[2 * j + 1] - 1];
+    }
+    bool internal() const { return anchor_ != 0; }
+    // Whether u lies in the band of an internal anchor.
+    bool in_band(double u) const { return !(u < umin_ || u > umax_); }
+
+    const BLL_FIT* fit;
+    double xlo, xhi, vlo, vhi;  // continuous domain
+
+private:
+    int anchor_;
+    double umin_, umax_;
+    int cu_, cv_, cuv_;
+    int nvpow_;
+    const int* cpm_;       // (u power, v power) pairs
+    double ap_;
+    const double* beta_;   // the fit's Beta or converted_
+    std::vector<double> converted_;
+};
+
+// Normalising constant of a density over [a, b] x [c, d] by a product rule.
+double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c,
+                    double dd);
+// cll_biv_cdf with the density prepared.
+double cll_biv_cdf_d(const CllBiv& d, double x, double v, double D);
+// Marginal densities with the density prepared.
+double cll_marginal_pdf_x_d(const CllBiv& d, double x, double D);
+double cll_marginal_pdf_v_d(const CllBiv& d, double v, double D);
+
+}  // namespace scorelink::detail

@@ -1,0 +1,184 @@
+// Frequency estimation through a synthetic population with continuized
+// bivariate log-linear distributions.
+#include <cmath>
+#include <vector>
+
+#include "cll/cll_detail.hpp"
+#include "scorelink/cll.hpp"
+
+namespace scorelink {
+
+namespace {
+
+using detail::CllBiv;
+using detail::kCllMaxDegree;
+
+constexpr int kPairs = 16;  // positive nodes of the 32-point anchor rule
+
+// Normalising constants of one construction: fit1 over its own domain,
+// fit2 over its x domain times fit1's v domain.
+struct Norms {
+    double D1 = 0.0, D2 = 0.0;
+};
+
+Norms synthetic_norms(const CllBiv& d1, const CllBiv& d2, const char* who)
+{
+    Norms n;
+    n.D1 = detail::cll_biv_norm(d1, gl_rule_64, d1.xlo, d1.xhi, d1.vlo, d1.vhi);
+    n.D2 = detail::cll_biv_norm(d2, gl_rule_64, d2.xlo, d2.xhi, d1.vlo, d1.vhi);
+    detail::cll_require_norm(n.D1, who, "the first population");
+    detail::cll_require_norm(n.D2, who, "the second population");
+    return n;
+}
+
+// The anchor densities of both fits at the nodes of fit1's v domain.
+void fill_fv(const CllBiv& d1, const CllBiv& d2, const Norms& n, double* fv)
+{
+    const double mv = (d1.vlo + d1.vhi) / 2.0, hv = (d1.vhi - d1.vlo) / 2.0;
+    for (int i = 0; i < kPairs; i++) {
+        const double vp = mv + hv * gl_rule_32.t[i];
+        const double vm = mv - hv * gl_rule_32.t[i];
+        fv[i] = detail::cll_marginal_pdf_v_d(d1, vp, n.D1);
+        fv[kPairs + i] = detail::cll_marginal_pdf_v_d(d1, vm, n.D1);
+        fv[2 * kPairs + i] = detail::cll_marginal_pdf_v_d(d2, vp, n.D2);
+        fv[3 * kPairs + i] = detail::cll_marginal_pdf_v_d(d2, vm, n.D2);
+    }
+}
+
+// The synthetic density of fit1's first variable. One density value takes
+// fit1's bivariate density at the 32 anchor nodes, shared by its marginal
+// (the first term) and the conditional part (the second term): both use the
+// same nodes. At each node the exponent is prepared as a polynomial in u.
+class Synthetic {
+public:
+    static constexpr int kNodes = 2 * kPairs;  // node i at m_v + h_v t_i, 16 + i at m_v - h_v t_i
+
+    Synthetic(const CllBiv& d1, double D1, const double* fv, double w)
+        : d1_(d1), D1_(D1), w_(w), cu_(d1.cu())
+    {
+        mv_ = (d1.vlo + d1.vhi) / 2.0;
+        hv_ = (d1.vhi - d1.vlo) / 2.0;
+        coef_.assign(static_cast<std::size_t>(cu_ + 1) * kNodes, 0.0);
+        double e[kCllMaxDegree + 1];
+        for (int j = 0; j < kNodes; j++) {
+            const double t = gl_rule_32.t[j % kPairs];
+            vnode_[j] = j < kPairs ? mv_ + hv_ * t : mv_ - hv_ * t;
+            d1.u_polynomial(vnode_[j], e);
+            for (int k = 0; k <= cu_; k++) coef_[k * kNodes + j] = e[k];
+        }
+        // Weights of the conditional part: w_i fv(pop 2)/(D1 fv(pop 1)).
+        for (int i = 0; i < kPairs; i++) {
+            cond_[i] = fv[2 * kPairs + i] / (D1 * fv[i]);
+            cond_[kPairs + i] = fv[3 * kPairs + i] / (D1 * fv[kPairs + i]);
+        }
+    }
+
+    double pdf(double x) const
+    {
+        double u[kNodes], s[kNodes];
+        const bool internal = d1_.internal();
+        for (int j = 0; j < kNodes; j++) {
+            u[j] = internal ? x - vnode_[j] : x;
+            s[j] = coef_[cu_ * kNodes + j];
+        }
+        for (int k = cu_ - 1; k >= 0; k--) {
+            const double* c = &coef_[k * kNodes];
+            for (int j = 0; j < kNodes; j++) s[j] = s[j] * u[j] + c[j];
+        }
+        double g[kNodes];
+        for (int j = 0; j < kNodes; j++)
+            g[j] = (!internal || d1_.in_band(u[j])) ? std::exp(s[j]) : 0.0;
+        const double* w = gl_rule_32.w;
+        double marginal = 0.0, conditional = 0.0;
+        for (int i = 0; i < kPairs; i++) {
+            const double gp = g[i], gm = g[kPairs + i];
+            marginal += w[i] * (gp + gm);
+            conditional += w[i] * (gp * cond_[i] + gm * cond_[kPairs + i]);
+        }
+        const double fx = hv_ * marginal / D1_;
+        return w_ * fx + (1.0 - w_) * hv_ * conditional;
+    }
+
+    double cdf(double t) const
+    {
+        return gl_integrate(gl_rule_32, [this](double x) { return pdf(x); }, d1_.xlo, t);
+    }
+
+private:
+    const CllBiv& d1_;
+    double D1_;
+    double w_;
+    int cu_;
+    double mv_ = 0.0, hv_ = 0.0;
+    double vnode_[kNodes] = {};
+    double cond_[kNodes] = {};
+    std::vector<double> coef_;  // [cu + 1][kNodes]: coefficient k of node j
+};
+
+}  // namespace
+
+void cll_synthetic_fv(const BLL_FIT* fit1, const BLL_FIT* fit2, double* fv)
+{
+    detail::cll_require_same_scales(fit1, fit2, false, "cll_synthetic_fv");
+    const CllBiv d1(fit1), d2(fit2);
+    fill_fv(d1, d2, synthetic_norms(d1, d2, "cll_synthetic_fv"), fv);
+}
+
+double cll_synthetic_pdf(const BLL_FIT* fit1, const BLL_FIT* /*fit2*/, const double* fv, double w,
+                         double x)
+{
+    const CllBiv d1(fit1);
+    const double D1 = detail::cll_biv_norm(d1, gl_rule_64, d1.xlo, d1.xhi, d1.vlo, d1.vhi);
+    detail::cll_require_norm(D1, "cll_synthetic_pdf", "the first population");
+    return Synthetic(d1, D1, fv, w).pdf(x);
+}
+
+double cll_synthetic_cdf(const BLL_FIT* fit1, const BLL_FIT* fit2, double w, double x)
+{
+    detail::cll_require_same_scales(fit1, fit2, false, "cll_synthetic_cdf");
+    const CllBiv d1(fit1), d2(fit2);
+    const Norms n = synthetic_norms(d1, d2, "cll_synthetic_cdf");
+    double fv[4 * kPairs];
+    fill_fv(d1, d2, n, fv);
+    return Synthetic(d1, n.D1, fv, w).cdf(x);
+}
+
+double cll_synthetic_inverse(const BLL_FIT* fit1, const BLL_FIT* fit2, double w, double p)
+{
+    detail::cll_require_same_scales(fit1, fit2, false, "cll_synthetic_inverse");
+    const CllBiv d1(fit1), d2(fit2);
+    const Norms n = synthetic_norms(d1, d2, "cll_synthetic_inverse");
+    double fv[4 * kPairs];
+    fill_fv(d1, d2, n, fv);
+    const Synthetic s(d1, n.D1, fv, w);
+    return detail::cll_bisect([&](double t) { return s.cdf(t); }, d1.xlo, d1.xhi, p,
+                              detail::kCllBivTolerance);
+}
+
+int cll_equate_fe(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq)
+{
+    detail::cll_require_same_scales(fit_xv, fit_yv, false, "cll_equate_fe");
+    const CllBiv P(fit_xv), Q(fit_yv);
+    const Norms n = synthetic_norms(P, Q, "cll_equate_fe");
+    double fv[4 * kPairs];
+    fill_fv(P, Q, n, fv);
+    // The old form's construction exchanges the fits. The anchor domains
+    // agree, so its normalising constants and anchor densities are those
+    // above with the two populations exchanged.
+    double fv_rev[4 * kPairs];
+    for (int i = 0; i < 2 * kPairs; i++) {
+        fv_rev[i] = fv[2 * kPairs + i];
+        fv_rev[2 * kPairs + i] = fv[i];
+    }
+    const Synthetic sx(P, n.D1, fv, w1);
+    const Synthetic sy(Q, n.D2, fv_rev, 1.0 - w1);
+    detail::CllBisectionMemo memo;
+    for (int i = 0; i < fit_xv->nsx; i++) {
+        const double p = sx.cdf(index_score(i, fit_xv->minx, fit_xv->incx));
+        eq[i] = memo.invert([&](double t) { return sy.cdf(t); }, Q.xlo, Q.xhi, p,
+                            detail::kCllBivTolerance);
+    }
+    return fit_xv->nsx;
+}
+
+}  // namespace scorelink
