@@ -117,11 +117,30 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Both fits prepared, with the normalising constants and anchor densities
+// of the construction for fit1's form.
+struct Construction {
+    CllBiv d1, d2;
+    Norms n;
+    double fv[4 * kPairs];
+
+    Construction(const BLL_FIT* fit1, const BLL_FIT* fit2, const char* who) : d1(fit1), d2(fit2)
+    {
+        detail::cll_require_same_scales(fit1, fit2, false, who);
+        n = synthetic_norms(d1, d2, who);
+        fill_fv(d1, d2, n, fv);
+    }
+    Synthetic synthetic(double w) const { return Synthetic(d1, n.D1, fv, w); }
+};
+
+}  // namespace
+
 void cll_synthetic_fv(const BLL_FIT* fit1, const BLL_FIT* fit2, double* fv)
 {
-    detail::cll_require_same_scales(fit1, fit2, false, "cll_synthetic_fv");
-    const CllBiv d1(fit1), d2(fit2);
-    fill_fv(d1, d2, synthetic_norms(d1, d2, "cll_synthetic_fv"), fv);
+    const Construction c(fit1, fit2, "cll_synthetic_fv");
+    for (int i = 0; i < 4 * kPairs; i++) fv[i] = c.fv[i];
 }
 
 double cll_synthetic_pdf(const BLL_FIT* fit1, const BLL_FIT* /*fit2*/, const double* fv, double w,
@@ -135,47 +154,35 @@ double cll_synthetic_pdf(const BLL_FIT* fit1, const BLL_FIT* /*fit2*/, const dou
 
 double cll_synthetic_cdf(const BLL_FIT* fit1, const BLL_FIT* fit2, double w, double x)
 {
-    detail::cll_require_same_scales(fit1, fit2, false, "cll_synthetic_cdf");
-    const CllBiv d1(fit1), d2(fit2);
-    const Norms n = synthetic_norms(d1, d2, "cll_synthetic_cdf");
-    double fv[4 * kPairs];
-    fill_fv(d1, d2, n, fv);
-    return Synthetic(d1, n.D1, fv, w).cdf(x);
+    const Construction c(fit1, fit2, "cll_synthetic_cdf");
+    return c.synthetic(w).cdf(x);
 }
 
 double cll_synthetic_inverse(const BLL_FIT* fit1, const BLL_FIT* fit2, double w, double p)
 {
-    detail::cll_require_same_scales(fit1, fit2, false, "cll_synthetic_inverse");
-    const CllBiv d1(fit1), d2(fit2);
-    const Norms n = synthetic_norms(d1, d2, "cll_synthetic_inverse");
-    double fv[4 * kPairs];
-    fill_fv(d1, d2, n, fv);
-    const Synthetic s(d1, n.D1, fv, w);
-    return detail::cll_bisect([&](double t) { return s.cdf(t); }, d1.xlo, d1.xhi, p,
+    const Construction c(fit1, fit2, "cll_synthetic_inverse");
+    const Synthetic s = c.synthetic(w);
+    return detail::cll_bisect([&](double t) { return s.cdf(t); }, c.d1.xlo, c.d1.xhi, p,
                               detail::kCllBivTolerance);
 }
 
 int cll_equate_fe(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq)
 {
-    detail::cll_require_same_scales(fit_xv, fit_yv, false, "cll_equate_fe");
-    const CllBiv P(fit_xv), Q(fit_yv);
-    const Norms n = synthetic_norms(P, Q, "cll_equate_fe");
-    double fv[4 * kPairs];
-    fill_fv(P, Q, n, fv);
+    const Construction c(fit_xv, fit_yv, "cll_equate_fe");
     // The old form's construction exchanges the fits. The anchor domains
     // agree, so its normalising constants and anchor densities are those
     // above with the two populations exchanged.
     double fv_rev[4 * kPairs];
     for (int i = 0; i < 2 * kPairs; i++) {
-        fv_rev[i] = fv[2 * kPairs + i];
-        fv_rev[2 * kPairs + i] = fv[i];
+        fv_rev[i] = c.fv[2 * kPairs + i];
+        fv_rev[2 * kPairs + i] = c.fv[i];
     }
-    const Synthetic sx(P, n.D1, fv, w1);
-    const Synthetic sy(Q, n.D2, fv_rev, 1.0 - w1);
+    const Synthetic sx = c.synthetic(w1);
+    const Synthetic sy(c.d2, c.n.D2, fv_rev, 1.0 - w1);
     detail::CllBisectionMemo memo;
     for (int i = 0; i < fit_xv->nsx; i++) {
         const double p = sx.cdf(index_score(i, fit_xv->minx, fit_xv->incx));
-        eq[i] = memo.invert([&](double t) { return sy.cdf(t); }, Q.xlo, Q.xhi, p,
+        eq[i] = memo.invert([&](double t) { return sy.cdf(t); }, c.d2.xlo, c.d2.xhi, p,
                             detail::kCllBivTolerance);
     }
     return fit_xv->nsx;
