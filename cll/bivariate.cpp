@@ -10,7 +10,7 @@ namespace scorelink {
 
 namespace detail {
 
-CllBiv::CllBiv(const BLL_FIT* f) : fit(f)
+CllBiv::CllBiv(const BLL_FIT* f, CllLanesFn lanes) : fit(f), lanes_(lanes)
 {
     anchor_ = f->anchor != 0 ? 1 : 0;
     umin_ = f->minu;
@@ -61,9 +61,37 @@ CllBiv::CllBiv(const BLL_FIT* f) : fit(f)
     }
 }
 
+CllVNodes::CllVNodes(const CllBiv& d, const GL_RULE& rule, double c, double dd)
+    : n(2 * rule.npairs), m((c + dd) / 2.0), h((dd - c) / 2.0), d_(d)
+{
+    const int np = rule.npairs;
+    double e[kCllMaxDegree + 1];
+    for (int j = 0; j < n; j++) {
+        const double dv = h * rule.t[j % np];
+        v[j] = j < np ? m + dv : m - dv;
+        d.u_polynomial(v[j], e);
+        for (int k = 0; k <= d.cu(); k++) coef_[k * n + j] = e[k];
+    }
+}
+
+// The sums of gl_integrate_2d in the same order, the density values of the
+// inner rule at one outer node taken at once.
 double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c, double dd)
 {
-    return gl_integrate_2d(rule, [&](double x, double v) { return d.g(x, v); }, a, b, c, dd);
+    if (a == b || c == dd) return 0.0;
+    const CllVNodes nodes(d, rule, c, dd);
+    const int np = rule.npairs;
+    double sw[kCllMaxLanes / 2];
+    for (int j = 0; j < np; j++) sw[j] = nodes.h * rule.w[j];
+    double g[kCllMaxLanes];
+    auto inner = [&](double x) {
+        nodes.densities(x, g);
+        double s = 0.0;
+        for (int j = 0; j < np; j++) s += sw[j] * (g[j] + g[np + j]);
+        return s;
+    };
+    const double mx = (a + b) / 2.0, hx = (b - a) / 2.0;
+    return hx * detail::gl_sum(rule, inner, mx, hx, 1.0);
 }
 
 double cll_biv_cdf_d(const CllBiv& d, double x, double v, double D)
@@ -73,14 +101,39 @@ double cll_biv_cdf_d(const CllBiv& d, double x, double v, double D)
 
 double cll_marginal_pdf_x_d(const CllBiv& d, double x, double D)
 {
-    return gl_integrate(gl_rule_32, [&](double v) { return d.g(x, v); }, d.vlo, d.vhi) / D;
+    if (d.vlo == d.vhi) return 0.0;
+    const CllVNodes nodes(d, gl_rule_32, d.vlo, d.vhi);
+    double g[kCllMaxLanes];
+    nodes.densities(x, g);
+    constexpr int np = 16;
+    double s = 0.0;
+    for (int j = 0; j < np; j++) s += gl_rule_32.w[j] * (g[j] + g[np + j]);
+    return nodes.h * s / D;
 }
 
 double cll_marginal_pdf_v_d(const CllBiv& d, double v, double D)
 {
-    double vp[kCllMaxDegree];
-    d.v_powers(v, vp);
-    return gl_integrate(gl_rule_32, [&](double x) { return d.g(x, v, vp); }, d.xlo, d.xhi) / D;
+    if (d.xlo == d.xhi) return 0.0;
+    // All 32 x nodes share the exponent's coefficients at v.
+    constexpr int np = 16, n = 2 * np;
+    double e[kCllMaxDegree + 1];
+    d.u_polynomial(v, e);
+    double coef[(kCllMaxDegree + 1) * n];
+    for (int k = 0; k <= d.cu(); k++)
+        for (int j = 0; j < n; j++) coef[k * n + j] = e[k];
+    const double m = (d.xlo + d.xhi) / 2.0, h = (d.xhi - d.xlo) / 2.0;
+    double u[n], g[n];
+    for (int j = 0; j < np; j++) {
+        const double dx = h * gl_rule_32.t[j];
+        u[j] = m + dx;
+        u[np + j] = m - dx;
+    }
+    if (d.internal())
+        for (int j = 0; j < n; j++) u[j] -= v;
+    d.densities(n, coef, u, g);
+    double s = 0.0;
+    for (int j = 0; j < np; j++) s += gl_rule_32.w[j] * (g[j] + g[np + j]);
+    return h * s / D;
 }
 
 void cll_require_same_scales(const BLL_FIT* f1, const BLL_FIT* f2, bool both_variables,

@@ -104,11 +104,40 @@ private:
     double flo_ = 0.0, fhi_ = 0.0;
 };
 
+// Density values at up to kCllMaxLanes points at once: the exponent is a
+// polynomial in u with its own coefficients at each point, coef[k * n + j]
+// the coefficient of u^k at point j (Horner from the highest power), and
+// the density is 0 at points with banded set and u outside [umin, umax].
+constexpr int kCllMaxLanes = 64;
+struct CllLanes {
+    int n = 0;
+    int deg = 0;
+    const double* coef = nullptr;
+    bool banded = false;
+    double umin = 0.0, umax = 0.0;
+};
+// g[j] = density at point j for j < a.n, given u[0..n-1].
+using CllLanesFn = void (*)(const CllLanes& a, const double* u, double* g);
+
+// Three versions of one computation. cll_lanes_portable uses cll_exp and
+// the baseline instruction set; cll_lanes_avx2 is the same source compiled
+// for AVX2 (4 doubles per vector, no fused multiply-add, so every value
+// equals the portable one bit for bit) and may only be called when
+// cll_have_avx2(); cll_lanes_std uses std::exp, as a reference.
+void cll_lanes_portable(const CllLanes& a, const double* u, double* g);
+void cll_lanes_avx2(const CllLanes& a, const double* u, double* g);
+void cll_lanes_std(const CllLanes& a, const double* u, double* g);
+bool cll_have_avx2();
+// cll_lanes_avx2 where the processor has AVX2, else cll_lanes_portable.
+CllLanesFn cll_lanes_best();
+
 // The bivariate density of one fit with its coefficients on the raw-score
-// scale, and the fit's continuous domain.
+// scale, and the fit's continuous domain. Single values (g) follow the
+// literal sum of terms with std::exp; the quadratures go through lanes(),
+// given at construction.
 class CllBiv {
 public:
-    explicit CllBiv(const BLL_FIT* fit);
+    explicit CllBiv(const BLL_FIT* fit, CllLanesFn lanes = cll_lanes_best());
     CllBiv(const CllBiv&) = delete;
     CllBiv& operator=(const CllBiv&) = delete;
 
@@ -162,6 +191,19 @@ public:
         for (int j = 0; j < cuv_; j++)
             e[cpm_[2 * j]] += beta_[cu_ + cv_ + j] * vp[cpm_[2 * j + 1] - 1];
     }
+    // Density values at the points u[j] with exponent coefficients coef
+    // (as in CllLanes, n points).
+    void densities(int n, const double* coef, const double* u, double* g) const
+    {
+        CllLanes a;
+        a.n = n;
+        a.deg = cu_;
+        a.coef = coef;
+        a.banded = anchor_ != 0;
+        a.umin = umin_;
+        a.umax = umax_;
+        lanes_(a, u, g);
+    }
     bool internal() const { return anchor_ != 0; }
     // Whether u lies in the band of an internal anchor.
     bool in_band(double u) const { return !(u < umin_ || u > umax_); }
@@ -170,6 +212,7 @@ public:
     double xlo, xhi, vlo, vhi;  // continuous domain
 
 private:
+    CllLanesFn lanes_;
     int anchor_;
     double umin_, umax_;
     int cu_, cv_, cuv_;
@@ -180,7 +223,37 @@ private:
     std::vector<double> converted_;
 };
 
-// Normalising constant of a density over [a, b] x [c, d] by a product rule.
+// The nodes of one rule on an interval [c, d] of the second variable, with
+// the exponent at each node as a polynomial in u, laid out for densities():
+// node i at m + h t_i, node npairs + i at m - h t_i.
+class CllVNodes {
+public:
+    CllVNodes(const CllBiv& d, const GL_RULE& rule, double c, double dd);
+    CllVNodes(const CllVNodes&) = delete;
+    CllVNodes& operator=(const CllVNodes&) = delete;
+
+    // g[j] = g(x, v_j) for every node j.
+    void densities(double x, double* g) const
+    {
+        double u[kCllMaxLanes];
+        if (d_.internal())
+            for (int j = 0; j < n; j++) u[j] = x - v[j];
+        else
+            for (int j = 0; j < n; j++) u[j] = x;
+        d_.densities(n, coef_, u, g);
+    }
+
+    int n;                    // nodes (2 npairs)
+    double m, h;              // centre and half-width of [c, d]
+    double v[kCllMaxLanes];   // the nodes
+
+private:
+    const CllBiv& d_;
+    double coef_[(kCllMaxDegree + 1) * kCllMaxLanes];
+};
+
+// The product rule (gl_integrate_2d) of a prepared density over
+// [a, b] x [c, d]: normalising constants and distribution functions.
 double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c,
                     double dd);
 // cll_biv_cdf with the density prepared.

@@ -11,7 +11,6 @@ namespace scorelink {
 namespace {
 
 using detail::CllBiv;
-using detail::kCllMaxDegree;
 
 constexpr int kPairs = 16;  // positive nodes of the 32-point anchor rule
 
@@ -48,24 +47,12 @@ void fill_fv(const CllBiv& d1, const CllBiv& d2, const Norms& n, double* fv)
 // The synthetic density of fit1's first variable. One density value takes
 // fit1's bivariate density at the 32 anchor nodes, shared by its marginal
 // (the first term) and the conditional part (the second term): both use the
-// same nodes. At each node the exponent is prepared as a polynomial in u.
+// same nodes.
 class Synthetic {
 public:
-    static constexpr int kNodes = 2 * kPairs;  // node i at m_v + h_v t_i, 16 + i at m_v - h_v t_i
-
     Synthetic(const CllBiv& d1, double D1, const double* fv, double w)
-        : d1_(d1), D1_(D1), w_(w), cu_(d1.cu())
+        : d1_(d1), nodes_(d1, gl_rule_32, d1.vlo, d1.vhi), D1_(D1), w_(w)
     {
-        mv_ = (d1.vlo + d1.vhi) / 2.0;
-        hv_ = (d1.vhi - d1.vlo) / 2.0;
-        coef_.assign(static_cast<std::size_t>(cu_ + 1) * kNodes, 0.0);
-        double e[kCllMaxDegree + 1];
-        for (int j = 0; j < kNodes; j++) {
-            const double t = gl_rule_32.t[j % kPairs];
-            vnode_[j] = j < kPairs ? mv_ + hv_ * t : mv_ - hv_ * t;
-            d1.u_polynomial(vnode_[j], e);
-            for (int k = 0; k <= cu_; k++) coef_[k * kNodes + j] = e[k];
-        }
         // Weights of the conditional part: w_i fv(pop 2)/(D1 fv(pop 1)).
         for (int i = 0; i < kPairs; i++) {
             cond_[i] = fv[2 * kPairs + i] / (D1 * fv[i]);
@@ -75,19 +62,8 @@ public:
 
     double pdf(double x) const
     {
-        double u[kNodes], s[kNodes];
-        const bool internal = d1_.internal();
-        for (int j = 0; j < kNodes; j++) {
-            u[j] = internal ? x - vnode_[j] : x;
-            s[j] = coef_[cu_ * kNodes + j];
-        }
-        for (int k = cu_ - 1; k >= 0; k--) {
-            const double* c = &coef_[k * kNodes];
-            for (int j = 0; j < kNodes; j++) s[j] = s[j] * u[j] + c[j];
-        }
-        double g[kNodes];
-        for (int j = 0; j < kNodes; j++)
-            g[j] = (!internal || d1_.in_band(u[j])) ? std::exp(s[j]) : 0.0;
+        double g[2 * kPairs];
+        nodes_.densities(x, g);
         const double* w = gl_rule_32.w;
         double marginal = 0.0, conditional = 0.0;
         for (int i = 0; i < kPairs; i++) {
@@ -95,8 +71,9 @@ public:
             marginal += w[i] * (gp + gm);
             conditional += w[i] * (gp * cond_[i] + gm * cond_[kPairs + i]);
         }
-        const double fx = hv_ * marginal / D1_;
-        return w_ * fx + (1.0 - w_) * hv_ * conditional;
+        const double hv = nodes_.h;
+        const double fx = hv * marginal / D1_;
+        return w_ * fx + (1.0 - w_) * hv * conditional;
     }
 
     double cdf(double t) const
@@ -106,13 +83,10 @@ public:
 
 private:
     const CllBiv& d1_;
+    detail::CllVNodes nodes_;
     double D1_;
     double w_;
-    int cu_;
-    double mv_ = 0.0, hv_ = 0.0;
-    double vnode_[kNodes] = {};
-    double cond_[kNodes] = {};
-    std::vector<double> coef_;  // [cu + 1][kNodes]: coefficient k of node j
+    double cond_[2 * kPairs] = {};
 };
 
 }  // namespace
