@@ -64,11 +64,9 @@ CllBiv::CllBiv(const BLL_FIT* f, CllLanesFn lanes) : fit(f), lanes_(lanes)
 CllVNodes::CllVNodes(const CllBiv& d, const GL_RULE& rule, double c, double dd)
     : n(2 * rule.npairs), m((c + dd) / 2.0), h((dd - c) / 2.0), d_(d)
 {
-    const int np = rule.npairs;
+    cll_rule_points(rule, m, h, v);
     double e[kCllMaxDegree + 1];
     for (int j = 0; j < n; j++) {
-        const double dv = h * rule.t[j % np];
-        v[j] = j < np ? m + dv : m - dv;
         d.u_polynomial(v[j], e);
         for (int k = 0; k <= d.cu(); k++) coef_[k * n + j] = e[k];
     }
@@ -87,7 +85,8 @@ double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, do
     auto inner = [&](double x) {
         nodes.densities(x, g);
         double s = 0.0;
-        for (int j = 0; j < np; j++) s += sw[j] * (g[j] + g[np + j]);
+        for (int j = 0; j < np; j++)
+            s += sw[j] * (g[cll_plus_lane(np, j)] + g[cll_minus_lane(np, j)]);
         return s;
     };
     const double mx = (a + b) / 2.0, hx = (b - a) / 2.0;
@@ -107,7 +106,8 @@ double cll_marginal_pdf_x_d(const CllBiv& d, double x, double D)
     nodes.densities(x, g);
     constexpr int np = 16;
     double s = 0.0;
-    for (int j = 0; j < np; j++) s += gl_rule_32.w[j] * (g[j] + g[np + j]);
+    for (int j = 0; j < np; j++)
+        s += gl_rule_32.w[j] * (g[cll_plus_lane(np, j)] + g[cll_minus_lane(np, j)]);
     return nodes.h * s / D;
 }
 
@@ -123,16 +123,13 @@ double cll_marginal_pdf_v_d(const CllBiv& d, double v, double D)
         for (int j = 0; j < n; j++) coef[k * n + j] = e[k];
     const double m = (d.xlo + d.xhi) / 2.0, h = (d.xhi - d.xlo) / 2.0;
     double u[n], g[n];
-    for (int j = 0; j < np; j++) {
-        const double dx = h * gl_rule_32.t[j];
-        u[j] = m + dx;
-        u[np + j] = m - dx;
-    }
+    cll_rule_points(gl_rule_32, m, h, u);
     if (d.internal())
         for (int j = 0; j < n; j++) u[j] -= v;
     d.densities(n, coef, u, g);
     double s = 0.0;
-    for (int j = 0; j < np; j++) s += gl_rule_32.w[j] * (g[j] + g[np + j]);
+    for (int j = 0; j < np; j++)
+        s += gl_rule_32.w[j] * (g[cll_plus_lane(np, j)] + g[cll_minus_lane(np, j)]);
     return h * s / D;
 }
 

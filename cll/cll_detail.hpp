@@ -223,9 +223,25 @@ private:
     std::vector<double> converted_;
 };
 
-// The nodes of one rule on an interval [c, d] of the second variable, with
-// the exponent at each node as a polynomial in u, laid out for densities():
-// node i at m + h t_i, node npairs + i at m - h t_i.
+// The 2 np points of a rule with np pairs on an interval with centre m and
+// half-width h, in ascending order (for h > 0): m + h t_i at lane
+// np + i, m - h t_i at lane np - 1 - i. Along such lanes u runs one way,
+// so the points of an internal anchor's band lie together.
+inline int cll_plus_lane(int np, int i) { return np + i; }
+inline int cll_minus_lane(int np, int i) { return np - 1 - i; }
+inline void cll_rule_points(const GL_RULE& rule, double m, double h, double* pts)
+{
+    const int np = rule.npairs;
+    for (int i = 0; i < np; i++) {
+        const double d = h * rule.t[i];
+        pts[cll_plus_lane(np, i)] = m + d;
+        pts[cll_minus_lane(np, i)] = m - d;
+    }
+}
+
+// The nodes of one rule on an interval [c, d] of the second variable in
+// the lanes of cll_rule_points, with the exponent at each node as a
+// polynomial in u.
 class CllVNodes {
 public:
     CllVNodes(const CllBiv& d, const GL_RULE& rule, double c, double dd);

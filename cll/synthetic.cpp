@@ -67,7 +67,8 @@ public:
         const double* w = gl_rule_32.w;
         double marginal = 0.0, conditional = 0.0;
         for (int i = 0; i < kPairs; i++) {
-            const double gp = g[i], gm = g[kPairs + i];
+            const double gp = g[detail::cll_plus_lane(kPairs, i)];
+            const double gm = g[detail::cll_minus_lane(kPairs, i)];
             marginal += w[i] * (gp + gm);
             conditional += w[i] * (gp * cond_[i] + gm * cond_[kPairs + i]);
         }
