@@ -74,6 +74,22 @@ CllVNodes::CllVNodes(const CllBiv& d, const GL_RULE& rule, double c, double dd)
 
 // The sums of gl_integrate_2d in the same order, the density values of the
 // inner rule at one outer node taken at once.
+void CllBiv::lanes(int n, const double* coef, CllU form, const double* pts, double at,
+                   double* g) const
+{
+    CllLanes a;
+    a.n = n;
+    a.deg = cu_;
+    a.coef = coef;
+    a.form = form;
+    a.pts = pts;
+    a.at = at;
+    a.banded = anchor_ != 0;
+    a.umin = umin_;
+    a.umax = umax_;
+    lanes_(a, g);
+}
+
 double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c, double dd)
 {
     if (a == b || c == dd) return 0.0;
@@ -86,7 +102,7 @@ double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, do
         nodes.densities(x, g);
         double s = 0.0;
         for (int j = 0; j < np; j++)
-            s += sw[j] * (g[cll_plus_lane(np, j)] + g[cll_minus_lane(np, j)]);
+            s += sw[j] * (g[j] + g[np + j]);
         return s;
     };
     const double mx = (a + b) / 2.0, hx = (b - a) / 2.0;
@@ -107,7 +123,7 @@ double cll_marginal_pdf_x_d(const CllBiv& d, double x, double D)
     constexpr int np = 16;
     double s = 0.0;
     for (int j = 0; j < np; j++)
-        s += gl_rule_32.w[j] * (g[cll_plus_lane(np, j)] + g[cll_minus_lane(np, j)]);
+        s += gl_rule_32.w[j] * (g[j] + g[np + j]);
     return nodes.h * s / D;
 }
 
@@ -122,14 +138,12 @@ double cll_marginal_pdf_v_d(const CllBiv& d, double v, double D)
     for (int k = 0; k <= d.cu(); k++)
         for (int j = 0; j < n; j++) coef[k * n + j] = e[k];
     const double m = (d.xlo + d.xhi) / 2.0, h = (d.xhi - d.xlo) / 2.0;
-    double u[n], g[n];
-    cll_rule_points(gl_rule_32, m, h, u);
-    if (d.internal())
-        for (int j = 0; j < n; j++) u[j] -= v;
-    d.densities(n, coef, u, g);
+    double x[n], g[n];
+    cll_rule_points(gl_rule_32, m, h, x);
+    d.densities_at_v(n, coef, x, v, g);
     double s = 0.0;
     for (int j = 0; j < np; j++)
-        s += gl_rule_32.w[j] * (g[cll_plus_lane(np, j)] + g[cll_minus_lane(np, j)]);
+        s += gl_rule_32.w[j] * (g[j] + g[np + j]);
     return h * s / D;
 }
 

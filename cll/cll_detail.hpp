@@ -104,29 +104,38 @@ private:
     double flo_ = 0.0, fhi_ = 0.0;
 };
 
-// Density values at up to kCllMaxLanes points at once: the exponent is a
-// polynomial in u with its own coefficients at each point, coef[k * n + j]
-// the coefficient of u^k at point j (Horner from the highest power), and
-// the density is 0 at points with banded set and u outside [umin, umax].
+// Density values at up to kCllMaxLanes points at once. The exponent at
+// point j is a polynomial in u_j with its own coefficients, coef[k * n + j]
+// the coefficient of u^k (Horner from the highest power, deg), and
+//   u_j = at - pts[j] (kAtMinusPoint) or pts[j] - at (kPointMinusAt).
+// With banded set the density is 0 where u_j lies outside [umin, umax].
+// Within each half of the lanes, [0, n/2) and [n/2, n), u must run one way
+// (non-increasing or non-decreasing): the points outside the band at the
+// ends of a half are then skipped, and only those near the edges of the
+// band are tested.
 constexpr int kCllMaxLanes = 64;
+enum class CllU { kAtMinusPoint, kPointMinusAt };
 struct CllLanes {
     int n = 0;
     int deg = 0;
     const double* coef = nullptr;
+    CllU form = CllU::kAtMinusPoint;
+    const double* pts = nullptr;
+    double at = 0.0;
     bool banded = false;
     double umin = 0.0, umax = 0.0;
 };
-// g[j] = density at point j for j < a.n, given u[0..n-1].
-using CllLanesFn = void (*)(const CllLanes& a, const double* u, double* g);
+// g[j] = density at point j for j < a.n.
+using CllLanesFn = void (*)(const CllLanes& a, double* g);
 
 // Three versions of one computation. cll_lanes_portable uses cll_exp and
 // the baseline instruction set; cll_lanes_avx2 is the same source compiled
 // for AVX2 (4 doubles per vector, no fused multiply-add, so every value
 // equals the portable one bit for bit) and may only be called when
 // cll_have_avx2(); cll_lanes_std uses std::exp, as a reference.
-void cll_lanes_portable(const CllLanes& a, const double* u, double* g);
-void cll_lanes_avx2(const CllLanes& a, const double* u, double* g);
-void cll_lanes_std(const CllLanes& a, const double* u, double* g);
+void cll_lanes_portable(const CllLanes& a, double* g);
+void cll_lanes_avx2(const CllLanes& a, double* g);
+void cll_lanes_std(const CllLanes& a, double* g);
 bool cll_have_avx2();
 // cll_lanes_avx2 where the processor has AVX2, else cll_lanes_portable.
 CllLanesFn cll_lanes_best();
@@ -191,18 +200,18 @@ public:
         for (int j = 0; j < cuv_; j++)
             e[cpm_[2 * j]] += beta_[cu_ + cv_ + j] * vp[cpm_[2 * j + 1] - 1];
     }
-    // Density values at the points u[j] with exponent coefficients coef
-    // (as in CllLanes, n points).
-    void densities(int n, const double* coef, const double* u, double* g) const
+    // Density values at n points v[j] of the second variable at one x, or
+    // at n points x[j] of the first variable at one v, with the exponent's
+    // coefficients at the points given as in CllLanes. (With an external
+    // anchor u = x, written x - 0 or x[j] - 0: y - 0 is y for every double.)
+    void densities_at_x(int n, const double* coef, const double* v, double x, double* g) const
     {
-        CllLanes a;
-        a.n = n;
-        a.deg = cu_;
-        a.coef = coef;
-        a.banded = anchor_ != 0;
-        a.umin = umin_;
-        a.umax = umax_;
-        lanes_(a, u, g);
+        static constexpr double zeros[kCllMaxLanes] = {};
+        lanes(n, coef, CllU::kAtMinusPoint, anchor_ ? v : zeros, x, g);
+    }
+    void densities_at_v(int n, const double* coef, const double* x, double v, double* g) const
+    {
+        lanes(n, coef, CllU::kPointMinusAt, x, anchor_ ? v : 0.0, g);
     }
     bool internal() const { return anchor_ != 0; }
     // Whether u lies in the band of an internal anchor.
@@ -212,6 +221,8 @@ public:
     double xlo, xhi, vlo, vhi;  // continuous domain
 
 private:
+    void lanes(int n, const double* coef, CllU form, const double* pts, double at,
+               double* g) const;
     CllLanesFn lanes_;
     int anchor_;
     double umin_, umax_;
@@ -224,18 +235,15 @@ private:
 };
 
 // The 2 np points of a rule with np pairs on an interval with centre m and
-// half-width h, in ascending order (for h > 0): m + h t_i at lane
-// np + i, m - h t_i at lane np - 1 - i. Along such lanes u runs one way,
-// so the points of an internal anchor's band lie together.
-inline int cll_plus_lane(int np, int i) { return np + i; }
-inline int cll_minus_lane(int np, int i) { return np - 1 - i; }
+// half-width h in its order: m + h t_i at lane i, m - h t_i at lane np + i.
+// Each half runs one way, as CllLanes needs.
 inline void cll_rule_points(const GL_RULE& rule, double m, double h, double* pts)
 {
     const int np = rule.npairs;
     for (int i = 0; i < np; i++) {
         const double d = h * rule.t[i];
-        pts[cll_plus_lane(np, i)] = m + d;
-        pts[cll_minus_lane(np, i)] = m - d;
+        pts[i] = m + d;
+        pts[np + i] = m - d;
     }
 }
 
@@ -249,15 +257,7 @@ public:
     CllVNodes& operator=(const CllVNodes&) = delete;
 
     // g[j] = g(x, v_j) for every node j.
-    void densities(double x, double* g) const
-    {
-        double u[kCllMaxLanes];
-        if (d_.internal())
-            for (int j = 0; j < n; j++) u[j] = x - v[j];
-        else
-            for (int j = 0; j < n; j++) u[j] = x;
-        d_.densities(n, coef_, u, g);
-    }
+    void densities(double x, double* g) const { d_.densities_at_x(n, coef_, v, x, g); }
 
     int n;                    // nodes (2 npairs)
     double m, h;              // centre and half-width of [c, d]

@@ -1,8 +1,9 @@
 // Density values of continuized bivariate fits at many points at once: the
-// hot loop of the quadratures. The loops run over straight arrays so that
-// the compiler vectorises the Horner steps and the exponential.
+// hot loop of the quadratures. Points are taken in chunks of four in vector
+// registers (GCC vector extensions), the Horner steps and the exponential
+// running on whole chunks.
 #include <cmath>
-#include <type_traits>
+#include <cstdint>
 
 #include "cll/cll_detail.hpp"
 #include "cll/cll_exp.hpp"
@@ -11,132 +12,225 @@ namespace scorelink::detail {
 
 namespace {
 
-constexpr int kChunk = 4;  // lanes computed together
+constexpr int kChunk = 4;
 
-// The points outside the band are ranged before and after those inside it
-// when u runs one way along the lanes (the callers lay the nodes out so):
-// [first, last) holds every point inside the band.
-void band_range(const CllLanes& a, const double* u, int& first, int& last)
+template <class V>
+[[gnu::always_inline]] inline void load(V& v, const double* p)
 {
-    auto out = [&](double x) { return x < a.umin || x > a.umax; };
-    first = 0;
-    last = a.n;
-    if (!a.banded) return;
-    while (first < last && out(u[first])) first++;
-    while (last > first && out(u[last - 1])) last--;
+    __builtin_memcpy(&v, p, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void store(double* p, const V& v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
 }
 
-// The value at one point: Horner from the highest power, 0 outside the
-// band, exp by Exp.
-template <class Exp>
-[[gnu::always_inline]] inline double one_point(const CllLanes& a, const double* u, int j)
+// u at the L points from lane j on (V of L doubles), and at one point.
+template <CllU kForm, class V>
+[[gnu::always_inline]] inline void u_of(const CllLanes& a, int j, V& u)
 {
-    const int n = a.n;
-    double s = a.coef[a.deg * n + j];
-    for (int k = a.deg - 1; k >= 0; k--) s = s * u[j] + a.coef[k * n + j];
-    if (a.banded && (u[j] < a.umin || u[j] > a.umax)) return 0.0;
-    return Exp::exp(s);
+    V p;
+    load(p, a.pts + j);
+    if constexpr (kForm == CllU::kAtMinusPoint)
+        u = a.at - p;
+    else
+        u = p - a.at;
+}
+template <CllU kForm>
+[[gnu::always_inline]] inline double u_of(const CllLanes& a, int j)
+{
+    double u;
+    u_of<kForm, double>(a, j, u);
+    return u;
 }
 
-struct StdExp {
-    static double exp(double s) { return std::exp(s); }
-};
-struct LaneExp {
-    [[gnu::always_inline]] static double exp(double s) { return cll_exp(s); }
-};
+// x := exp(x), by cll_exp or (kStd, for doubles only) by std::exp.
+template <class V, class B, bool kStd>
+[[gnu::always_inline]] inline void exp_of(V& x)
+{
+    if constexpr (kStd)
+        x = std::exp(x);
+    else
+        cll_exp_inplace<V, B>(x);
+}
 
-#if defined(SCORELINK_CLL_VECTORS)
-// The values at the NV * (lanes of V) points from j on, in vectors V of
-// doubles with their integer vectors B.
-template <class V, class B, int NV>
-[[gnu::always_inline]] inline void vectors(const CllLanes& a, const double* __restrict u,
-                                           double* __restrict g, int j)
+// The values at the NV vectors of points from lane j on (NV L points, L the
+// lanes of V), with the points outside the band set to 0 when kMask. There
+// the exponent is set to 0 before the exponential, so that no tiny or huge
+// intermediate values are made.
+template <CllU kForm, class V, class B, int NV, bool kMask, bool kStd>
+[[gnu::always_inline]] inline void vectors(const CllLanes& a, double* __restrict g, int j)
 {
     constexpr int L = sizeof(V) / sizeof(double);
     const int n = a.n, deg = a.deg;
     const double* __restrict coef = a.coef;
-    // The loops over m are unrolled so that uu and s live in registers.
+    // The loops over m are unrolled so that uu and s stay in registers.
     V uu[NV], s[NV];
 #pragma GCC unroll 8
     for (int m = 0; m < NV; m++) {
-        __builtin_memcpy(&uu[m], u + j + m * L, sizeof(V));
-        __builtin_memcpy(&s[m], coef + deg * n + j + m * L, sizeof(V));
+        u_of<kForm>(a, j + m * L, uu[m]);
+        load(s[m], coef + deg * n + j + m * L);
     }
     for (int k = deg - 1; k >= 0; k--) {
 #pragma GCC unroll 8
         for (int m = 0; m < NV; m++) {
             V c;
-            __builtin_memcpy(&c, coef + k * n + j + m * L, sizeof c);
+            load(c, coef + k * n + j + m * L);
             s[m] = s[m] * uu[m] + c;
         }
     }
 #pragma GCC unroll 8
     for (int m = 0; m < NV; m++) {
-        if (a.banded) {
-            // Outside the band the value is 0; the exponent there becomes
-            // 0 first, so that no tiny or huge intermediate results are made.
+        if constexpr (kMask) {
             const auto outside = (uu[m] < a.umin) | (uu[m] > a.umax);
-            s[m] = outside ? V{} : s[m];
-            cll_exp_inplace<V, B>(s[m]);
-            s[m] = outside ? V{} : s[m];
+            V zero{};
+            s[m] = outside ? zero : s[m];
+            exp_of<V, B, kStd>(s[m]);
+            s[m] = outside ? zero : s[m];
         } else {
-            cll_exp_inplace<V, B>(s[m]);
+            exp_of<V, B, kStd>(s[m]);
         }
-        __builtin_memcpy(g + j + m * L, &s[m], sizeof(V));
+        store(g + j + m * L, s[m]);
     }
 }
-#endif
 
-// One body for every version: the chunks of kChunk points that meet
-// [first, last), every other point 0. A point outside the band within
-// those chunks is 0 as well.
-template <bool kVector, class V = double, class B = std::uint64_t>
-[[gnu::always_inline]] inline void lanes_body(const CllLanes& a, const double* __restrict u,
-                                              double* __restrict g)
+// The points [s, e) of a run along which u runs one way: [first, last)
+// holds those inside the band (those before and after it lie outside).
+template <CllU kForm, class V>
+[[gnu::always_inline]] inline void band_range(const CllLanes& a, int s, int e, int& first,
+                                              int& last)
 {
-    int first, last;
-    band_range(a, u, first, last);
-    const int n = a.n;
-    int j = first - first % kChunk;
-    for (int i = 0; i < j; i++) g[i] = 0.0;
-#if defined(SCORELINK_CLL_VECTORS)
-    if constexpr (kVector) {
-        // Two chunks at a time where they meet the range: independent
-        // chains of operations side by side.
-        constexpr int per_chunk = kChunk / (sizeof(V) / sizeof(double));
-        for (; j + 2 * kChunk <= n && j + kChunk < last; j += 2 * kChunk)
-            vectors<V, B, 2 * per_chunk>(a, u, g, j);
-        for (; j + kChunk <= n && j < last; j += kChunk) vectors<V, B, per_chunk>(a, u, g, j);
+    constexpr int L = sizeof(V) / sizeof(double);
+    int above = 0, below = 0;
+    int j = s;
+    if constexpr (L > 1) {
+        // Counts per lane: a true comparison is -1 in its lane.
+        using M = decltype(V{} < V{});
+        M va{}, vb{};
+        for (; j + L <= e; j += L) {
+            V u;
+            u_of<kForm>(a, j, u);
+            va -= u > a.umax;
+            vb -= u < a.umin;
+        }
+        for (int l = 0; l < L; l++) {
+            above += static_cast<int>(va[l]);
+            below += static_cast<int>(vb[l]);
+        }
     }
-#endif
-    using Exp = std::conditional_t<kVector, LaneExp, StdExp>;
-    for (; j < last; j++) g[j] = one_point<Exp>(a, u, j);
-    for (; j < n; j++) g[j] = 0.0;
+    for (; j < e; j++) {
+        const double u = u_of<kForm>(a, j);
+        above += u > a.umax;
+        below += u < a.umin;
+    }
+    const bool falling = u_of<kForm>(a, s) > u_of<kForm>(a, e - 1);
+    first = s + (falling ? above : below);
+    last = e - (falling ? below : above);
+    if (last < first) last = first;
+}
+
+// The values at the points [s, e) whose points inside the band are among
+// [first, last): chunks from s on that meet [first, last) are computed, the
+// other points are 0; a chunk that reaches beyond [first, last) is masked.
+template <CllU kForm, class V, class B, bool kStd>
+[[gnu::always_inline]] inline void run(const CllLanes& a, double* __restrict g, int s, int e,
+                                       int first, int last)
+{
+    constexpr int per_chunk = kChunk / (sizeof(V) / sizeof(double));
+    int j = s + (first - s) / kChunk * kChunk;
+    for (int i = s; i < j; i++) g[i] = 0.0;
+    // Two chunks at a time where possible: independent chains of
+    // operations side by side.
+    for (; j + kChunk < last && j + 2 * kChunk <= e; j += 2 * kChunk) {
+        if (j < first || j + 2 * kChunk > last)
+            vectors<kForm, V, B, 2 * per_chunk, true, kStd>(a, g, j);
+        else
+            vectors<kForm, V, B, 2 * per_chunk, false, kStd>(a, g, j);
+    }
+    for (; j < last && j + kChunk <= e; j += kChunk) {
+        if (j < first || j + kChunk > last)
+            vectors<kForm, V, B, per_chunk, true, kStd>(a, g, j);
+        else
+            vectors<kForm, V, B, per_chunk, false, kStd>(a, g, j);
+    }
+    // Points after the last whole chunk, one at a time.
+    for (; j < last; j++) {
+        const double u = u_of<kForm>(a, j);
+        double x = a.coef[a.deg * a.n + j];
+        for (int k = a.deg - 1; k >= 0; k--) x = x * u + a.coef[k * a.n + j];
+        if (a.banded && (u < a.umin || u > a.umax)) {
+            g[j] = 0.0;
+        } else {
+            exp_of<double, std::uint64_t, kStd>(x);
+            g[j] = x;
+        }
+    }
+    for (; j < e; j++) g[j] = 0.0;
+}
+
+template <CllU kForm, class V, class B, bool kStd>
+[[gnu::always_inline]] inline void lanes_form(const CllLanes& a, double* __restrict g)
+{
+    const int n = a.n;
+    if (!a.banded) {
+        // Nothing is 0 and nothing is masked.
+        run<kForm, V, B, kStd>(a, g, 0, n, 0, n);
+        return;
+    }
+    const int half = n / 2;
+    for (const int s : {0, half}) {
+        const int e = s == 0 ? half : n;
+        if (e == s) continue;
+        int first, last;
+        band_range<kForm, V>(a, s, e, first, last);
+        run<kForm, V, B, kStd>(a, g, s, e, first, last);
+    }
+}
+
+// One body for every version.
+template <class V, class B, bool kStd>
+[[gnu::always_inline]] inline void lanes_body(const CllLanes& a, double* __restrict g)
+{
+    switch (a.form) {
+    case CllU::kAtMinusPoint:
+        lanes_form<CllU::kAtMinusPoint, V, B, kStd>(a, g);
+        break;
+    case CllU::kPointMinusAt:
+        lanes_form<CllU::kPointMinusAt, V, B, kStd>(a, g);
+        break;
+    }
 }
 
 }  // namespace
 
-void cll_lanes_portable(const CllLanes& a, const double* u, double* g)
+void cll_lanes_std(const CllLanes& a, double* g)
 {
+    lanes_body<double, std::uint64_t, true>(a, g);
+}
+
 #if defined(SCORELINK_CLL_VECTORS)
-    lanes_body<true, CllVec2, CllBits2>(a, u, g);
-#else
-    lanes_body<true>(a, u, g);
-#endif
-}
 
-void cll_lanes_std(const CllLanes& a, const double* u, double* g)
+void cll_lanes_portable(const CllLanes& a, double* g)
 {
-    lanes_body<false>(a, u, g);
+    lanes_body<CllVec2, CllBits2, false>(a, g);
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#else
+
+void cll_lanes_portable(const CllLanes& a, double* g)
+{
+    lanes_body<double, std::uint64_t, false>(a, g);
+}
+
+#endif
+
+#if defined(SCORELINK_CLL_VECTORS) && (defined(__x86_64__) || defined(__i386__))
 
 // AVX2 without FMA: the same operations in the same order as the portable
 // version, on 4 lanes per instruction.
-[[gnu::target("avx2")]] void cll_lanes_avx2(const CllLanes& a, const double* u, double* g)
+[[gnu::target("avx2")]] void cll_lanes_avx2(const CllLanes& a, double* g)
 {
-    lanes_body<true, CllVec4, CllBits4>(a, u, g);
+    lanes_body<CllVec4, CllBits4, false>(a, g);
 }
 
 bool cll_have_avx2()
@@ -150,10 +244,7 @@ bool cll_have_avx2()
 
 #else
 
-void cll_lanes_avx2(const CllLanes& a, const double* u, double* g)
-{
-    cll_lanes_portable(a, u, g);
-}
+void cll_lanes_avx2(const CllLanes& a, double* g) { cll_lanes_portable(a, g); }
 
 bool cll_have_avx2() { return false; }
 

@@ -66,11 +66,16 @@ public:
         nodes_.densities(x, g);
         const double* w = gl_rule_32.w;
         double marginal = 0.0, conditional = 0.0;
+        // The terms side by side, then their sums in ascending order.
+        double tm[kPairs], tc[kPairs];
         for (int i = 0; i < kPairs; i++) {
-            const double gp = g[detail::cll_plus_lane(kPairs, i)];
-            const double gm = g[detail::cll_minus_lane(kPairs, i)];
-            marginal += w[i] * (gp + gm);
-            conditional += w[i] * (gp * cond_[i] + gm * cond_[kPairs + i]);
+            const double gp = g[i], gm = g[kPairs + i];
+            tm[i] = w[i] * (gp + gm);
+            tc[i] = w[i] * (gp * cond_[i] + gm * cond_[kPairs + i]);
+        }
+        for (int i = 0; i < kPairs; i++) {
+            marginal += tm[i];
+            conditional += tc[i];
         }
         const double hv = nodes_.h;
         const double fx = hv * marginal / D1_;
