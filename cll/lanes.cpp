@@ -130,42 +130,49 @@ template <CllU kForm, class V>
 }
 
 // The values at the points [s, e) whose points inside the band are among
-// [first, last): chunks from s on that meet [first, last) are computed, the
-// other points are 0; a chunk that reaches beyond [first, last) is masked.
+// [first, last): chunks from s on that meet [first, last) are computed, a
+// chunk that reaches beyond [first, last) masked; the other points are 0.
+// (The zeros are stored chunk by chunk within the loop: a call of memset
+// for these short runs would cost more.)
 template <CllU kForm, class V, class B, bool kStd>
 [[gnu::always_inline]] inline void run(const CllLanes& a, double* __restrict g, int s, int e,
                                        int first, int last)
 {
-    constexpr int per_chunk = kChunk / (sizeof(V) / sizeof(double));
-    int j = s + (first - s) / kChunk * kChunk;
-    for (int i = s; i < j; i++) g[i] = 0.0;
-    // Two chunks at a time where possible: independent chains of
-    // operations side by side.
-    for (; j + kChunk < last && j + 2 * kChunk <= e; j += 2 * kChunk) {
-        if (j < first || j + 2 * kChunk > last)
-            vectors<kForm, V, B, 2 * per_chunk, true, kStd>(a, g, j);
-        else
-            vectors<kForm, V, B, 2 * per_chunk, false, kStd>(a, g, j);
-    }
-    for (; j < last && j + kChunk <= e; j += kChunk) {
-        if (j < first || j + kChunk > last)
-            vectors<kForm, V, B, per_chunk, true, kStd>(a, g, j);
-        else
-            vectors<kForm, V, B, per_chunk, false, kStd>(a, g, j);
-    }
-    // Points after the last whole chunk, one at a time.
-    for (; j < last; j++) {
-        const double u = u_of<kForm>(a, j);
-        double x = a.coef[a.deg * a.n + j];
-        for (int k = a.deg - 1; k >= 0; k--) x = x * u + a.coef[k * a.n + j];
-        if (a.banded && (u < a.umin || u > a.umax)) {
-            g[j] = 0.0;
+    constexpr int L = sizeof(V) / sizeof(double);
+    constexpr int per_chunk = kChunk / L;
+    int j = s;
+    while (j + kChunk <= e) {
+        if (j + kChunk <= first || j >= last) {
+            const V zero{};
+            for (int m = 0; m < per_chunk; m++) store(g + j + m * L, zero);
+            j += kChunk;
+        } else if (j + kChunk < last && j + 2 * kChunk <= e) {
+            // Two chunks at a time: independent chains side by side.
+            if (j < first || j + 2 * kChunk > last)
+                vectors<kForm, V, B, 2 * per_chunk, true, kStd>(a, g, j);
+            else
+                vectors<kForm, V, B, 2 * per_chunk, false, kStd>(a, g, j);
+            j += 2 * kChunk;
         } else {
-            exp_of<double, std::uint64_t, kStd>(x);
-            g[j] = x;
+            if (j < first || j + kChunk > last)
+                vectors<kForm, V, B, per_chunk, true, kStd>(a, g, j);
+            else
+                vectors<kForm, V, B, per_chunk, false, kStd>(a, g, j);
+            j += kChunk;
         }
     }
-    for (; j < e; j++) g[j] = 0.0;
+    // Points after the last whole chunk, one at a time.
+    for (; j < e; j++) {
+        const double u = u_of<kForm>(a, j);
+        if (j < first || j >= last || (a.banded && (u < a.umin || u > a.umax))) {
+            g[j] = 0.0;
+            continue;
+        }
+        double x = a.coef[a.deg * a.n + j];
+        for (int k = a.deg - 1; k >= 0; k--) x = x * u + a.coef[k * a.n + j];
+        exp_of<double, std::uint64_t, kStd>(x);
+        g[j] = x;
+    }
 }
 
 template <CllU kForm, class V, class B, bool kStd>
