@@ -10,7 +10,7 @@ namespace scorelink {
 
 namespace detail {
 
-CllBiv::CllBiv(const BLL_FIT* f, CllLanesFn lanes) : fit(f), lanes_(lanes)
+CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : fit(f), sums_(sums)
 {
     anchor_ = f->anchor != 0 ? 1 : 0;
     umin_ = f->minu;
@@ -62,7 +62,7 @@ CllBiv::CllBiv(const BLL_FIT* f, CllLanesFn lanes) : fit(f), lanes_(lanes)
 }
 
 CllVNodes::CllVNodes(const CllBiv& d, const GL_RULE& rule, double c, double dd)
-    : n(2 * rule.npairs), m((c + dd) / 2.0), h((dd - c) / 2.0), d_(d)
+    : np(rule.npairs), n(2 * rule.npairs), m((c + dd) / 2.0), h((dd - c) / 2.0), d_(d)
 {
     cll_rule_points(rule, m, h, v);
     double e[kCllMaxDegree + 1];
@@ -72,24 +72,30 @@ CllVNodes::CllVNodes(const CllBiv& d, const GL_RULE& rule, double c, double dd)
     }
 }
 
-// The sums of gl_integrate_2d in the same order, the density values of the
-// inner rule at one outer node taken at once.
-void CllBiv::lanes(int n, const double* coef, CllU form, const double* pts, double at,
-                   double* g) const
+void CllBiv::pair_sums(int np, const double* coef, int ks, int js, const double* pts, CllU form,
+                       int nrows, const double* rows, const double* a, const double* b,
+                       double* s1, double* s2) const
 {
-    CllLanes a;
-    a.n = n;
-    a.deg = cu_;
-    a.coef = coef;
-    a.form = form;
-    a.pts = pts;
-    a.at = at;
-    a.banded = anchor_ != 0;
-    a.umin = umin_;
-    a.umax = umax_;
-    lanes_(a, g);
+    CllPairSums p;
+    p.np = np;
+    p.deg = cu_;
+    p.coef = coef;
+    p.ks = ks;
+    p.js = js;
+    p.pts = pts;
+    p.form = form;
+    p.nrows = nrows;
+    p.rows = rows;
+    p.banded = anchor_ != 0;
+    p.umin = umin_;
+    p.umax = umax_;
+    p.a = a;
+    p.b = b;
+    sums_(p, s1, s2);
 }
 
+// gl_integrate_2d with the inner sums of all outer nodes taken at once; the
+// sums run in the same order.
 double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c, double dd)
 {
     if (a == b || c == dd) return 0.0;
@@ -97,16 +103,13 @@ double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, do
     const int np = rule.npairs;
     double sw[kCllMaxLanes / 2];
     for (int j = 0; j < np; j++) sw[j] = nodes.h * rule.w[j];
-    double g[kCllMaxLanes];
-    auto inner = [&](double x) {
-        nodes.densities(x, g);
-        double s = 0.0;
-        for (int j = 0; j < np; j++)
-            s += sw[j] * (g[j] + g[np + j]);
-        return s;
-    };
     const double mx = (a + b) / 2.0, hx = (b - a) / 2.0;
-    return hx * detail::gl_sum(rule, inner, mx, hx, 1.0);
+    double x[kCllMaxLanes], inner[kCllMaxLanes];
+    cll_rule_points(rule, mx, hx, x);
+    nodes.sums(2 * np, x, sw, nullptr, inner, nullptr);
+    double s = 0.0;
+    for (int i = 0; i < np; i++) s += 1.0 * rule.w[i] * (inner[i] + inner[np + i]);
+    return hx * s;
 }
 
 double cll_biv_cdf_d(const CllBiv& d, double x, double v, double D)
@@ -118,32 +121,22 @@ double cll_marginal_pdf_x_d(const CllBiv& d, double x, double D)
 {
     if (d.vlo == d.vhi) return 0.0;
     const CllVNodes nodes(d, gl_rule_32, d.vlo, d.vhi);
-    double g[kCllMaxLanes];
-    nodes.densities(x, g);
-    constexpr int np = 16;
-    double s = 0.0;
-    for (int j = 0; j < np; j++)
-        s += gl_rule_32.w[j] * (g[j] + g[np + j]);
+    double s;
+    nodes.sums(1, &x, gl_rule_32.w, nullptr, &s, nullptr);
     return nodes.h * s / D;
 }
 
 double cll_marginal_pdf_v_d(const CllBiv& d, double v, double D)
 {
     if (d.xlo == d.xhi) return 0.0;
-    // All 32 x nodes share the exponent's coefficients at v.
-    constexpr int np = 16, n = 2 * np;
+    // The 32 x nodes share the exponent's coefficients at v.
     double e[kCllMaxDegree + 1];
     d.u_polynomial(v, e);
-    double coef[(kCllMaxDegree + 1) * n];
-    for (int k = 0; k <= d.cu(); k++)
-        for (int j = 0; j < n; j++) coef[k * n + j] = e[k];
     const double m = (d.xlo + d.xhi) / 2.0, h = (d.xhi - d.xlo) / 2.0;
-    double x[n], g[n];
+    double x[kCllMaxLanes];
     cll_rule_points(gl_rule_32, m, h, x);
-    d.densities_at_v(n, coef, x, v, g);
-    double s = 0.0;
-    for (int j = 0; j < np; j++)
-        s += gl_rule_32.w[j] * (g[j] + g[np + j]);
+    double s;
+    d.sums_at_v(gl_rule_32.npairs, e, 1, 0, x, 1, &v, gl_rule_32.w, nullptr, &s, nullptr);
     return h * s / D;
 }
 

@@ -104,49 +104,55 @@ private:
     double flo_ = 0.0, fhi_ = 0.0;
 };
 
-// Density values at up to kCllMaxLanes points at once. The exponent at
-// point j is a polynomial in u_j with its own coefficients, coef[k * n + j]
-// the coefficient of u^k (Horner from the highest power, deg), and
-//   u_j = at - pts[j] (kAtMinusPoint) or pts[j] - at (kPointMinusAt).
-// With banded set the density is 0 where u_j lies outside [umin, umax].
-// Within each half of the lanes, [0, n/2) and [n/2, n), u must run one way
-// (non-increasing or non-decreasing): the points outside the band at the
-// ends of a half are then skipped, and only those near the edges of the
-// band are tested.
-constexpr int kCllMaxLanes = 64;
+// Sums of density values over the pairs of nodes of a rule, at several
+// values of the other variable (rows), made at once: the inner sums of the
+// product rules and of the synthetic density. Node j < 2 np lies at pts[j]
+// (node i and node np + i form pair i); at node j and row r the exponent is
+// a polynomial in u = rows[r] - pts[j] (kAtMinusPoint) or pts[j] - rows[r]
+// (kPointMinusAt) with the coefficients coef[k ks + j js], k = 0..deg
+// (Horner from the highest power; js = 0 shares them among the nodes), and
+// the density g(j, r) is its exponential, or 0 with banded set and u
+// outside [umin, umax]. The sums, accumulated in ascending i from 0, are
+//   s1[r] = sum_i a[i] (g(i, r) + g(np + i, r))
+//   s2[r] = sum_i a[i] (g(i, r) b[i] + g(np + i, r) b[np + i])  (b given).
+constexpr int kCllMaxLanes = 64;  // nodes of the largest rule
 enum class CllU { kAtMinusPoint, kPointMinusAt };
-struct CllLanes {
-    int n = 0;
+struct CllPairSums {
+    int np = 0;
     int deg = 0;
     const double* coef = nullptr;
-    CllU form = CllU::kAtMinusPoint;
+    int ks = 0, js = 0;
     const double* pts = nullptr;
-    double at = 0.0;
+    CllU form = CllU::kAtMinusPoint;
+    int nrows = 0;
+    const double* rows = nullptr;
     bool banded = false;
     double umin = 0.0, umax = 0.0;
+    const double* a = nullptr;
+    const double* b = nullptr;
 };
-// g[j] = density at point j for j < a.n.
-using CllLanesFn = void (*)(const CllLanes& a, double* g);
+using CllPairSumsFn = void (*)(const CllPairSums& p, double* s1, double* s2);
 
-// Three versions of one computation. cll_lanes_portable uses cll_exp and
-// the baseline instruction set; cll_lanes_avx2 is the same source compiled
-// for AVX2 (4 doubles per vector, no fused multiply-add, so every value
-// equals the portable one bit for bit) and may only be called when
-// cll_have_avx2(); cll_lanes_std uses std::exp, as a reference.
-void cll_lanes_portable(const CllLanes& a, double* g);
-void cll_lanes_avx2(const CllLanes& a, double* g);
-void cll_lanes_std(const CllLanes& a, double* g);
+// Three versions of one computation. cll_pair_sums_portable uses cll_exp
+// and the baseline instruction set (2 rows per vector); cll_pair_sums_avx2
+// is the same source compiled for AVX2 (4 rows per vector, no fused
+// multiply-add, so every value equals the portable one bit for bit) and
+// may only be called when cll_have_avx2(); cll_pair_sums_std takes one row
+// at a time with std::exp, as a reference.
+void cll_pair_sums_portable(const CllPairSums& p, double* s1, double* s2);
+void cll_pair_sums_avx2(const CllPairSums& p, double* s1, double* s2);
+void cll_pair_sums_std(const CllPairSums& p, double* s1, double* s2);
 bool cll_have_avx2();
-// cll_lanes_avx2 where the processor has AVX2, else cll_lanes_portable.
-CllLanesFn cll_lanes_best();
+// cll_pair_sums_avx2 where the processor has AVX2, else the portable one.
+CllPairSumsFn cll_pair_sums_best();
 
 // The bivariate density of one fit with its coefficients on the raw-score
 // scale, and the fit's continuous domain. Single values (g) follow the
-// literal sum of terms with std::exp; the quadratures go through lanes(),
-// given at construction.
+// literal sum of terms with std::exp; the quadratures go through pair_sums(),
+// with the version given at construction.
 class CllBiv {
 public:
-    explicit CllBiv(const BLL_FIT* fit, CllLanesFn lanes = cll_lanes_best());
+    explicit CllBiv(const BLL_FIT* fit, CllPairSumsFn sums = cll_pair_sums_best());
     CllBiv(const CllBiv&) = delete;
     CllBiv& operator=(const CllBiv&) = delete;
 
@@ -200,18 +206,26 @@ public:
         for (int j = 0; j < cuv_; j++)
             e[cpm_[2 * j]] += beta_[cu_ + cv_ + j] * vp[cpm_[2 * j + 1] - 1];
     }
-    // Density values at n points v[j] of the second variable at one x, or
-    // at n points x[j] of the first variable at one v, with the exponent's
-    // coefficients at the points given as in CllLanes. (With an external
-    // anchor u = x, written x - 0 or x[j] - 0: y - 0 is y for every double.)
-    void densities_at_x(int n, const double* coef, const double* v, double x, double* g) const
+    // The pair sums of CllPairSums over np pairs of nodes v[j] of the
+    // second variable at rows x[r] of the first, or over nodes x[j] of the
+    // first variable at rows v[r] of the second, with the exponent's
+    // coefficients at the nodes given as coef[k ks + j js]. (With an
+    // external anchor u = x, written x - 0 at nodes of v.)
+    void sums_at_x(int np, const double* coef, int ks, int js, const double* v, int nrows,
+                   const double* x, const double* a, const double* b, double* s1,
+                   double* s2) const
     {
         static constexpr double zeros[kCllMaxLanes] = {};
-        lanes(n, coef, CllU::kAtMinusPoint, anchor_ ? v : zeros, x, g);
+        pair_sums(np, coef, ks, js, anchor_ ? v : zeros, CllU::kAtMinusPoint, nrows, x, a, b,
+                  s1, s2);
     }
-    void densities_at_v(int n, const double* coef, const double* x, double v, double* g) const
+    void sums_at_v(int np, const double* coef, int ks, int js, const double* x, int nrows,
+                   const double* v, const double* a, const double* b, double* s1,
+                   double* s2) const
     {
-        lanes(n, coef, CllU::kPointMinusAt, x, anchor_ ? v : 0.0, g);
+        static constexpr double zeros[kCllMaxLanes] = {};
+        pair_sums(np, coef, ks, js, x, CllU::kPointMinusAt, nrows, anchor_ ? v : zeros, a, b,
+                  s1, s2);
     }
     bool internal() const { return anchor_ != 0; }
     // Whether u lies in the band of an internal anchor.
@@ -221,9 +235,10 @@ public:
     double xlo, xhi, vlo, vhi;  // continuous domain
 
 private:
-    void lanes(int n, const double* coef, CllU form, const double* pts, double at,
-               double* g) const;
-    CllLanesFn lanes_;
+    void pair_sums(int np, const double* coef, int ks, int js, const double* pts, CllU form,
+                   int nrows, const double* rows, const double* a, const double* b, double* s1,
+                   double* s2) const;
+    CllPairSumsFn sums_;
     int anchor_;
     double umin_, umax_;
     int cu_, cv_, cuv_;
@@ -236,7 +251,6 @@ private:
 
 // The 2 np points of a rule with np pairs on an interval with centre m and
 // half-width h in its order: m + h t_i at lane i, m - h t_i at lane np + i.
-// Each half runs one way, as CllLanes needs.
 inline void cll_rule_points(const GL_RULE& rule, double m, double h, double* pts)
 {
     const int np = rule.npairs;
@@ -247,8 +261,8 @@ inline void cll_rule_points(const GL_RULE& rule, double m, double h, double* pts
     }
 }
 
-// The nodes of one rule on an interval [c, d] of the second variable in
-// the lanes of cll_rule_points, with the exponent at each node as a
+// The nodes of one rule on an interval [c, d] of the second variable (as
+// cll_rule_points lays them out), with the exponent at each node as a
 // polynomial in u.
 class CllVNodes {
 public:
@@ -256,10 +270,14 @@ public:
     CllVNodes(const CllVNodes&) = delete;
     CllVNodes& operator=(const CllVNodes&) = delete;
 
-    // g[j] = g(x, v_j) for every node j.
-    void densities(double x, double* g) const { d_.densities_at_x(n, coef_, v, x, g); }
+    // The pair sums at the rows x[0..nrows-1], weights a (and b).
+    void sums(int nrows, const double* x, const double* a, const double* b, double* s1,
+              double* s2) const
+    {
+        d_.sums_at_x(np, coef_, n, 1, v, nrows, x, a, b, s1, s2);
+    }
 
-    int n;                    // nodes (2 npairs)
+    int np, n;                // pairs and nodes
     double m, h;              // centre and half-width of [c, d]
     double v[kCllMaxLanes];   // the nodes
 

@@ -60,31 +60,38 @@ public:
         }
     }
 
-    double pdf(double x) const
+    // The density at the rows x[0..n-1].
+    void pdfs(int n, const double* x, double* f) const
     {
-        double g[2 * kPairs];
-        nodes_.densities(x, g);
-        const double* w = gl_rule_32.w;
-        double marginal = 0.0, conditional = 0.0;
-        // The terms side by side, then their sums in ascending order.
-        double tm[kPairs], tc[kPairs];
-        for (int i = 0; i < kPairs; i++) {
-            const double gp = g[i], gm = g[kPairs + i];
-            tm[i] = w[i] * (gp + gm);
-            tc[i] = w[i] * (gp * cond_[i] + gm * cond_[kPairs + i]);
-        }
-        for (int i = 0; i < kPairs; i++) {
-            marginal += tm[i];
-            conditional += tc[i];
-        }
+        double marginal[2 * kPairs], conditional[2 * kPairs];
+        nodes_.sums(n, x, gl_rule_32.w, cond_, marginal, conditional);
         const double hv = nodes_.h;
-        const double fx = hv * marginal / D1_;
-        return w_ * fx + (1.0 - w_) * hv * conditional;
+        for (int r = 0; r < n; r++) {
+            const double fx = hv * marginal[r] / D1_;
+            f[r] = w_ * fx + (1.0 - w_) * hv * conditional[r];
+        }
     }
 
+    double pdf(double x) const
+    {
+        double f;
+        pdfs(1, &x, &f);
+        return f;
+    }
+
+    // The 32-point rule of the density over [xlo, t], its 32 values taken
+    // at once; the sum runs as in gl_integrate.
     double cdf(double t) const
     {
-        return gl_integrate(gl_rule_32, [this](double x) { return pdf(x); }, d1_.xlo, t);
+        const double lo = d1_.xlo;
+        if (lo == t) return 0.0;
+        const double m = (lo + t) / 2.0, h = (t - lo) / 2.0;
+        double x[2 * kPairs], f[2 * kPairs];
+        detail::cll_rule_points(gl_rule_32, m, h, x);
+        pdfs(2 * kPairs, x, f);
+        double s = 0.0;
+        for (int i = 0; i < kPairs; i++) s += 1.0 * gl_rule_32.w[i] * (f[i] + f[kPairs + i]);
+        return h * s;
     }
 
 private:
