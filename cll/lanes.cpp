@@ -78,34 +78,57 @@ template <CllU kForm, class V, class B, bool kStd>
     g = outside ? zero : s;
 }
 
-// One body for every version: rows in vectors V of L doubles (B the
-// matching integers), the last vector filled up with copies of the last
-// row.
+// The sums for the G vectors of rows from r on (G L rows, L the lanes of V;
+// B the matching integers), the last vector filled up with copies of the
+// last row. The vectors are taken side by side: independent chains of
+// operations.
+template <CllU kForm, class V, class B, bool kStd, int G>
+[[gnu::always_inline]] inline void row_vectors(const CllPairSums& p, int r, double* s1,
+                                               double* s2)
+{
+    constexpr int L = sizeof(V) / sizeof(double);
+    const int np = p.np;
+    V x[G], t1[G], t2[G];
+#pragma GCC unroll 4
+    for (int q = 0; q < G; q++) {
+        double xr[L];
+        for (int l = 0; l < L; l++) {
+            const int row = r + q * L + l;
+            xr[l] = p.rows[row < p.nrows ? row : p.nrows - 1];
+        }
+        load(x[q], xr);
+        t1[q] = V{};
+        t2[q] = V{};
+    }
+    for (int i = 0; i < np; i++) {
+#pragma GCC unroll 4
+        for (int q = 0; q < G; q++) {
+            V gp, gm;
+            node_density<kForm, V, B, kStd>(p, x[q], i, gp);
+            node_density<kForm, V, B, kStd>(p, x[q], np + i, gm);
+            t1[q] = t1[q] + p.a[i] * (gp + gm);
+            if (p.b) t2[q] = t2[q] + p.a[i] * (gp * p.b[i] + gm * p.b[np + i]);
+        }
+    }
+#pragma GCC unroll 4
+    for (int q = 0; q < G; q++) {
+        double o1[L], o2[L];
+        store(o1, t1[q]);
+        store(o2, t2[q]);
+        for (int l = 0; l < L && r + q * L + l < p.nrows; l++) {
+            s1[r + q * L + l] = o1[l];
+            if (p.b) s2[r + q * L + l] = o2[l];
+        }
+    }
+}
+
 template <CllU kForm, class V, class B, bool kStd>
 [[gnu::always_inline]] inline void sums_form(const CllPairSums& p, double* s1, double* s2)
 {
     constexpr int L = sizeof(V) / sizeof(double);
-    const int np = p.np;
-    for (int r = 0; r < p.nrows; r += L) {
-        double xr[L], o1[L], o2[L];
-        for (int l = 0; l < L; l++) xr[l] = p.rows[r + l < p.nrows ? r + l : p.nrows - 1];
-        V x;
-        load(x, xr);
-        V t1{}, t2{};
-        for (int i = 0; i < np; i++) {
-            V gp, gm;
-            node_density<kForm, V, B, kStd>(p, x, i, gp);
-            node_density<kForm, V, B, kStd>(p, x, np + i, gm);
-            t1 = t1 + p.a[i] * (gp + gm);
-            if (p.b) t2 = t2 + p.a[i] * (gp * p.b[i] + gm * p.b[np + i]);
-        }
-        store(o1, t1);
-        store(o2, t2);
-        for (int l = 0; l < L && r + l < p.nrows; l++) {
-            s1[r + l] = o1[l];
-            if (p.b) s2[r + l] = o2[l];
-        }
-    }
+    int r = 0;
+    for (; r + L < p.nrows; r += 2 * L) row_vectors<kForm, V, B, kStd, 2>(p, r, s1, s2);
+    for (; r < p.nrows; r += L) row_vectors<kForm, V, B, kStd, 1>(p, r, s1, s2);
 }
 
 template <class V, class B, bool kStd>
