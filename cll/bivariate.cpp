@@ -62,7 +62,8 @@ CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : fit(f), sums_(sums)
 }
 
 CllVNodes::CllVNodes(const CllBiv& d, const GL_RULE& rule, double c, double dd)
-    : np(rule.npairs), n(2 * rule.npairs), m((c + dd) / 2.0), h((dd - c) / 2.0), d_(d)
+    : rule(rule), np(rule.npairs), n(2 * rule.npairs), m((c + dd) / 2.0), h((dd - c) / 2.0),
+      empty(c == dd), d_(d)
 {
     cll_rule_points(rule, m, h, v);
     double e[kCllMaxDegree + 1];
@@ -96,10 +97,10 @@ void CllBiv::pair_sums(int np, const double* coef, int ks, int js, const double*
 
 // gl_integrate_2d with the inner sums of all outer nodes taken at once; the
 // sums run in the same order.
-double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c, double dd)
+double cll_biv_rule(const CllVNodes& nodes, double a, double b)
 {
-    if (a == b || c == dd) return 0.0;
-    const CllVNodes nodes(d, rule, c, dd);
+    if (a == b || nodes.empty) return 0.0;
+    const GL_RULE& rule = nodes.rule;
     const int np = rule.npairs;
     double sw[kCllMaxLanes / 2];
     for (int j = 0; j < np; j++) sw[j] = nodes.h * rule.w[j];
@@ -110,6 +111,13 @@ double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, do
     double s = 0.0;
     for (int i = 0; i < np; i++) s += 1.0 * rule.w[i] * (inner[i] + inner[np + i]);
     return hx * s;
+}
+
+double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c, double dd)
+{
+    if (a == b || c == dd) return 0.0;
+    const CllVNodes nodes(d, rule, c, dd);
+    return cll_biv_rule(nodes, a, b);
 }
 
 double cll_biv_cdf_d(const CllBiv& d, double x, double v, double D)
@@ -168,9 +176,17 @@ double full_norm64(const CllBiv& d, const char* who, const char* what)
     return D;
 }
 
-// F_x and F_v of a prepared density.
-double cdf_x(const CllBiv& d, double x, double D) { return detail::cll_biv_cdf_d(d, x, d.vhi, D); }
-double cdf_v(const CllBiv& d, double v, double D) { return detail::cll_biv_cdf_d(d, d.xhi, v, D); }
+// F_x and F_v of a prepared density, with the nodes of its full v domain
+// (the inner nodes of every F_x) made once.
+struct Marginals {
+    const CllBiv& d;
+    const detail::CllVNodes full_v;
+    explicit Marginals(const CllBiv& dens) : d(dens), full_v(dens, gl_rule_32, dens.vlo, dens.vhi)
+    {
+    }
+    double cdf_x(double x, double D) const { return detail::cll_biv_rule(full_v, d.xlo, x) / D; }
+    double cdf_v(double v, double D) const { return detail::cll_biv_cdf_d(d, d.xhi, v, D); }
+};
 
 // w F_1,v(v) + (1 - w) F_2,v(v), both over fit1's domain.
 double mixed_cdf_v(const CllBiv& d1, const CllBiv& d2, double w, double v, double D1, double D2)
@@ -215,14 +231,16 @@ double cll_marginal_pdf_v(const BLL_FIT* fit, double v, double D)
 double cll_inverse_cdf_x(const BLL_FIT* fit, double p, double D)
 {
     const CllBiv d(fit);
-    return detail::cll_bisect([&](double x) { return cdf_x(d, x, D); }, d.xlo, d.xhi, p,
+    const Marginals m(d);
+    return detail::cll_bisect([&](double x) { return m.cdf_x(x, D); }, d.xlo, d.xhi, p,
                               detail::kCllBivTolerance);
 }
 
 double cll_inverse_cdf_v(const BLL_FIT* fit, double p, double D)
 {
     const CllBiv d(fit);
-    return detail::cll_bisect([&](double v) { return cdf_v(d, v, D); }, d.vlo, d.vhi, p,
+    const Marginals m(d);
+    return detail::cll_bisect([&](double v) { return m.cdf_v(v, D); }, d.vlo, d.vhi, p,
                               detail::kCllBivTolerance);
 }
 
@@ -239,10 +257,11 @@ int cll_equate_sg(const BLL_FIT* fit, double* eq)
 {
     const CllBiv d(fit);
     const double D = full_norm64(d, "cll_equate_sg", "the fit");
+    const Marginals m(d);
     detail::CllBisectionMemo memo;
     for (int i = 0; i < fit->nsx; i++) {
-        const double p = cdf_x(d, index_score(i, fit->minx, fit->incx), D);
-        eq[i] = memo.invert([&](double v) { return cdf_v(d, v, D); }, d.vlo, d.vhi, p,
+        const double p = m.cdf_x(index_score(i, fit->minx, fit->incx), D);
+        eq[i] = memo.invert([&](double v) { return m.cdf_v(v, D); }, d.vlo, d.vhi, p,
                             detail::kCllBivTolerance);
     }
     return fit->nsx;
@@ -256,11 +275,13 @@ int cll_equate_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, double wx, double wy
     const double D2 = detail::cll_biv_norm(d2, gl_rule_32, d1.xlo, d1.xhi, d1.vlo, d1.vhi);
     detail::cll_require_norm(D1, "cll_equate_cb", "group 1");
     detail::cll_require_norm(D2, "cll_equate_cb", "group 2");
+    // The inner nodes of both groups' F_x, on fit1's v domain.
+    const detail::CllVNodes n1(d1, gl_rule_32, d1.vlo, d1.vhi), n2(d2, gl_rule_32, d1.vlo, d1.vhi);
     detail::CllBisectionMemo memo;
     for (int i = 0; i < fit1->nsx; i++) {
         const double x = index_score(i, fit1->minx, fit1->incx);
-        const double F1 = detail::cll_biv_norm(d1, gl_rule_32, d1.xlo, x, d1.vlo, d1.vhi) / D1;
-        const double F2 = detail::cll_biv_norm(d2, gl_rule_32, d1.xlo, x, d1.vlo, d1.vhi) / D2;
+        const double F1 = detail::cll_biv_rule(n1, d1.xlo, x) / D1;
+        const double F2 = detail::cll_biv_rule(n2, d1.xlo, x) / D2;
         const double P = wx * F1 + (1.0 - wx) * F2;
         eq[i] = memo.invert([&](double v) { return mixed_cdf_v(d1, d2, wy, v, D1, D2); }, d1.vlo,
                             d1.vhi, P, detail::kCllBivTolerance);
@@ -276,13 +297,14 @@ int cll_equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq)
     // Q's first variable over P's anchor domain (the same as Q's own).
     const double DQ = detail::cll_biv_norm(Q, gl_rule_64, Q.xlo, Q.xhi, P.vlo, P.vhi);
     detail::cll_require_norm(DQ, "cll_equate_chained", "population 2");
+    const Marginals mp(P), mq(Q);
     detail::CllBisectionMemo memo_v, memo_y;
     for (int i = 0; i < fit_xv->nsx; i++) {
-        const double u = cdf_x(P, index_score(i, fit_xv->minx, fit_xv->incx), DP);
-        const double v = memo_v.invert([&](double t) { return cdf_v(P, t, DP); }, P.vlo, P.vhi, u,
+        const double u = mp.cdf_x(index_score(i, fit_xv->minx, fit_xv->incx), DP);
+        const double v = memo_v.invert([&](double t) { return mp.cdf_v(t, DP); }, P.vlo, P.vhi, u,
                                        detail::kCllBivTolerance);
-        const double s = cdf_v(Q, v, DQ);
-        eq[i] = memo_y.invert([&](double t) { return cdf_x(Q, t, DQ); }, Q.xlo, Q.xhi, s,
+        const double s = mq.cdf_v(v, DQ);
+        eq[i] = memo_y.invert([&](double t) { return mq.cdf_x(t, DQ); }, Q.xlo, Q.xhi, s,
                               detail::kCllBivTolerance);
     }
     return fit_xv->nsx;

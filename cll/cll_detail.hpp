@@ -277,8 +277,10 @@ public:
         d_.sums_at_x(np, coef_, n, 1, v, nrows, x, a, b, s1, s2);
     }
 
+    const GL_RULE& rule;
     int np, n;                // pairs and nodes
     double m, h;              // centre and half-width of [c, d]
+    bool empty;               // c = d
     double v[kCllMaxLanes];   // the nodes
 
 private:
@@ -287,7 +289,9 @@ private:
 };
 
 // The product rule (gl_integrate_2d) of a prepared density over
-// [a, b] x [c, d]: normalising constants and distribution functions.
+// [a, b] x [c, d]: normalising constants and distribution functions; with
+// the inner nodes prepared (nodes' rule, [c, d] the nodes' interval).
+double cll_biv_rule(const CllVNodes& nodes, double a, double b);
 double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c,
                     double dd);
 // cll_biv_cdf with the density prepared.
