@@ -255,7 +255,22 @@ double cll_inverse_mixed_cdf_v(const BLL_FIT* fit1, const BLL_FIT* fit2, double 
 
 int cll_equate_sg(const BLL_FIT* fit, double* eq)
 {
-    const CllBiv d(fit);
+    return detail::cll_equate_sg_with(fit, eq, detail::cll_pair_sums_best());
+}
+
+int cll_equate_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, double wx, double wy, double* eq)
+{
+    return detail::cll_equate_cb_with(fit1, fit2, wx, wy, eq, detail::cll_pair_sums_best());
+}
+
+int cll_equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq)
+{
+    return detail::cll_equate_chained_with(fit_xv, fit_yv, eq, detail::cll_pair_sums_best());
+}
+
+int detail::cll_equate_sg_with(const BLL_FIT* fit, double* eq, CllPairSumsFn sums)
+{
+    const CllBiv d(fit, sums);
     const double D = full_norm64(d, "cll_equate_sg", "the fit");
     const Marginals m(d);
     detail::CllBisectionMemo memo;
@@ -267,10 +282,11 @@ int cll_equate_sg(const BLL_FIT* fit, double* eq)
     return fit->nsx;
 }
 
-int cll_equate_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, double wx, double wy, double* eq)
+int detail::cll_equate_cb_with(const BLL_FIT* fit1, const BLL_FIT* fit2, double wx, double wy,
+                               double* eq, CllPairSumsFn sums)
 {
     detail::cll_require_same_scales(fit1, fit2, true, "cll_equate_cb");
-    const CllBiv d1(fit1), d2(fit2);
+    const CllBiv d1(fit1, sums), d2(fit2, sums);
     const double D1 = detail::cll_biv_norm(d1, gl_rule_32, d1.xlo, d1.xhi, d1.vlo, d1.vhi);
     const double D2 = detail::cll_biv_norm(d2, gl_rule_32, d1.xlo, d1.xhi, d1.vlo, d1.vhi);
     detail::cll_require_norm(D1, "cll_equate_cb", "group 1");
@@ -289,10 +305,11 @@ int cll_equate_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, double wx, double wy
     return fit1->nsx;
 }
 
-int cll_equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq)
+int detail::cll_equate_chained_with(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq,
+                                    CllPairSumsFn sums)
 {
     detail::cll_require_same_scales(fit_xv, fit_yv, false, "cll_equate_chained");
-    const CllBiv P(fit_xv), Q(fit_yv);
+    const CllBiv P(fit_xv, sums), Q(fit_yv, sums);
     const double DP = full_norm64(P, "cll_equate_chained", "population 1");
     // Q's first variable over P's anchor domain (the same as Q's own).
     const double DQ = detail::cll_biv_norm(Q, gl_rule_64, Q.xlo, Q.xhi, P.vlo, P.vhi);

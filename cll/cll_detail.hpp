@@ -294,6 +294,16 @@ private:
 double cll_biv_rule(const CllVNodes& nodes, double a, double b);
 double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c,
                     double dd);
+// The equating functions with the version of the pair sums given (the
+// public ones take cll_pair_sums_best()), for comparisons of the versions.
+int cll_equate_sg_with(const BLL_FIT* fit, double* eq, CllPairSumsFn sums);
+int cll_equate_cb_with(const BLL_FIT* fit1, const BLL_FIT* fit2, double wx, double wy, double* eq,
+                       CllPairSumsFn sums);
+int cll_equate_fe_with(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq,
+                       CllPairSumsFn sums);
+int cll_equate_chained_with(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq,
+                            CllPairSumsFn sums);
+
 // cll_biv_cdf with the density prepared.
 double cll_biv_cdf_d(const CllBiv& d, double x, double v, double D);
 // Marginal densities with the density prepared.

@@ -113,7 +113,9 @@ struct Construction {
     Norms n;
     double fv[4 * kPairs];
 
-    Construction(const BLL_FIT* fit1, const BLL_FIT* fit2, const char* who) : d1(fit1), d2(fit2)
+    Construction(const BLL_FIT* fit1, const BLL_FIT* fit2, const char* who,
+                 detail::CllPairSumsFn sums = detail::cll_pair_sums_best())
+        : d1(fit1, sums), d2(fit2, sums)
     {
         detail::cll_require_same_scales(fit1, fit2, false, who);
         n = synthetic_norms(d1, d2, who);
@@ -155,7 +157,13 @@ double cll_synthetic_inverse(const BLL_FIT* fit1, const BLL_FIT* fit2, double w,
 
 int cll_equate_fe(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq)
 {
-    const Construction c(fit_xv, fit_yv, "cll_equate_fe");
+    return detail::cll_equate_fe_with(fit_xv, fit_yv, w1, eq, detail::cll_pair_sums_best());
+}
+
+int detail::cll_equate_fe_with(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1,
+                               double* eq, CllPairSumsFn sums)
+{
+    const Construction c(fit_xv, fit_yv, "cll_equate_fe", sums);
     // The old form's construction exchanges the fits. The anchor domains
     // agree, so its normalising constants and anchor densities are those
     // above with the two populations exchanged.
