@@ -9,6 +9,8 @@
 
 #include <scorelink/scorelink.hpp>
 
+#include "cll/cll_detail.hpp"
+
 namespace {
 
 // A deterministic synthetic table: abilities drive both the non-common part
@@ -68,6 +70,32 @@ void BM_CllFrequencyEstimation41x13(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CllFrequencyEstimation41x13)->Arg(0)->Arg(1)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+// The same equating through each version of the density sums: 0 std::exp
+// (one row at a time), 1 the portable vectors, 2 AVX2.
+void BM_CllFrequencyEstimationVersions41x13(benchmark::State& state)
+{
+    namespace d = scorelink::detail;
+    const d::CllPairSumsFn versions[] = {d::cll_pair_sums_std, d::cll_pair_sums_portable,
+                                         d::cll_pair_sums_avx2};
+    const int v = static_cast<int>(state.range(0));
+    if (v == 2 && !d::cll_have_avx2()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    const Fits fits(0);
+    std::vector<double> eq(41);
+    for (auto _ : state) {
+        d::cll_equate_fe_with(&fits.xv, &fits.yv, 0.5, eq.data(), versions[v]);
+        benchmark::DoNotOptimize(eq.data());
+    }
+}
+BENCHMARK(BM_CllFrequencyEstimationVersions41x13)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("version")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CllChained41x13(benchmark::State& state)
 {
