@@ -102,10 +102,10 @@ double cll_biv_rule(const CllVNodes& nodes, double a, double b)
     if (a == b || nodes.empty) return 0.0;
     const GL_RULE& rule = nodes.rule;
     const int np = rule.npairs;
-    double sw[kCllMaxLanes / 2];
+    double sw[kCllMaxNodes / 2];
     for (int j = 0; j < np; j++) sw[j] = nodes.h * rule.w[j];
     const double mx = (a + b) / 2.0, hx = (b - a) / 2.0;
-    double x[kCllMaxLanes], inner[kCllMaxLanes];
+    double x[kCllMaxNodes], inner[kCllMaxNodes];
     cll_rule_points(rule, mx, hx, x);
     nodes.sums(2 * np, x, sw, nullptr, inner, nullptr);
     double s = 0.0;
@@ -141,7 +141,7 @@ double cll_marginal_pdf_v_d(const CllBiv& d, double v, double D)
     double e[kCllMaxDegree + 1];
     d.u_polynomial(v, e);
     const double m = (d.xlo + d.xhi) / 2.0, h = (d.xhi - d.xlo) / 2.0;
-    double x[kCllMaxLanes];
+    double x[kCllMaxNodes];
     cll_rule_points(gl_rule_32, m, h, x);
     double s;
     d.sums_at_v(gl_rule_32.npairs, e, 1, 0, x, 1, &v, gl_rule_32.w, nullptr, &s, nullptr);

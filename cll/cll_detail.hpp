@@ -115,7 +115,7 @@ private:
 // outside [umin, umax]. The sums, accumulated in ascending i from 0, are
 //   s1[r] = sum_i a[i] (g(i, r) + g(np + i, r))
 //   s2[r] = sum_i a[i] (g(i, r) b[i] + g(np + i, r) b[np + i])  (b given).
-constexpr int kCllMaxLanes = 64;  // nodes of the largest rule
+constexpr int kCllMaxNodes = 64;  // nodes of the largest rule
 enum class CllU { kAtMinusPoint, kPointMinusAt };
 struct CllPairSums {
     int np = 0;
@@ -215,7 +215,7 @@ public:
                    const double* x, const double* a, const double* b, double* s1,
                    double* s2) const
     {
-        static constexpr double zeros[kCllMaxLanes] = {};
+        static constexpr double zeros[kCllMaxNodes] = {};
         pair_sums(np, coef, ks, js, anchor_ ? v : zeros, CllU::kAtMinusPoint, nrows, x, a, b,
                   s1, s2);
     }
@@ -223,13 +223,10 @@ public:
                    const double* v, const double* a, const double* b, double* s1,
                    double* s2) const
     {
-        static constexpr double zeros[kCllMaxLanes] = {};
+        static constexpr double zeros[kCllMaxNodes] = {};
         pair_sums(np, coef, ks, js, x, CllU::kPointMinusAt, nrows, anchor_ ? v : zeros, a, b,
                   s1, s2);
     }
-    bool internal() const { return anchor_ != 0; }
-    // Whether u lies in the band of an internal anchor.
-    bool in_band(double u) const { return !(u < umin_ || u > umax_); }
 
     const BLL_FIT* fit;
     double xlo, xhi, vlo, vhi;  // continuous domain
@@ -281,11 +278,11 @@ public:
     int np, n;                // pairs and nodes
     double m, h;              // centre and half-width of [c, d]
     bool empty;               // c = d
-    double v[kCllMaxLanes];   // the nodes
+    double v[kCllMaxNodes];   // the nodes
 
 private:
     const CllBiv& d_;
-    double coef_[(kCllMaxDegree + 1) * kCllMaxLanes];
+    double coef_[(kCllMaxDegree + 1) * kCllMaxNodes];
 };
 
 // The product rule (gl_integrate_2d) of a prepared density over
