@@ -7,5 +7,6 @@
 #include "scorelink/scale.hpp"
 #include "scorelink/smooth.hpp"
 #include "scorelink/boot.hpp"
-#include "scorelink/irt.hpp"
+#include "scorelink/cll.hpp"
 #include "scorelink/kernel.hpp"
+#include "scorelink/irt.hpp"
