@@ -1,4 +1,5 @@
 // The two program endings of the foundations and their formatted forms.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +9,28 @@
 
 namespace scorelink {
 
+namespace {
+
+std::atomic<EndingHandler> ending_handler{nullptr};
+
+}  // namespace
+
+EndingHandler set_ending_handler(EndingHandler h) { return ending_handler.exchange(h); }
+
+void throw_ending(const Ending& e) { throw EndingError(e.kind, e.status, e.message); }
+
+namespace detail {
+
+void offer_ending(EndingKind kind, int status, const char* message)
+{
+    if (const EndingHandler h = ending_handler.load()) h(Ending{kind, status, message});
+}
+
+}  // namespace detail
+
 void fatal_exit(const char* message)
 {
+    detail::offer_ending(EndingKind::fatal, 1, message);
     std::fprintf(stdout, "%s\n", message);
     std::fprintf(stdout, "\n\nType return to exit\n");
     std::fflush(stdout);
@@ -19,6 +40,7 @@ void fatal_exit(const char* message)
 
 void alloc_error(const char* message)
 {
+    detail::offer_ending(EndingKind::allocation, 1, message);
     std::fprintf(stderr, "Numerical Recipes run-time error...\n");
     std::fprintf(stderr, "%s\n", message);
     std::fprintf(stderr, "...now exiting to system...\n");

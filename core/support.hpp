@@ -16,6 +16,11 @@ namespace scorelink::detail {
 // Endings and report helpers
 // ---------------------------------------------------------------------------
 
+// Hands an ending of the given kind, status and message to the installed
+// ending handler, if there is one; returns when there is none or when the
+// handler returns. Every ending calls it before writing anything.
+void offer_ending(EndingKind kind, int status, const char* message);
+
 // fatal_exit with a printf-style message.
 [[noreturn]] void fatal_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

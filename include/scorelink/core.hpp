@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,47 @@ namespace scorelink {
 
 // Allocation failure: three lines on standard error, exit status 1, no wait.
 [[noreturn]] void alloc_error(const char* message);
+
+// The kinds of ending: fatal_exit, alloc_error, the numerical toolkit's
+// mv_error and the cubic-spline numerics' exit.
+enum class EndingKind { fatal, allocation, numeric, spline };
+
+// What an ending is about to do: its kind, the exit status it would end the
+// program with and its message (the text between the fixed lines it writes;
+// valid during the handler's call only).
+struct Ending {
+    EndingKind kind;
+    int status;
+    const char* message;
+};
+
+// An ending handler is called by every ending before it writes anything. A
+// handler that throws takes the ending over: nothing is written and the
+// program goes on where the exception is caught (the library's records own
+// their storage, so unwinding releases it). A handler that returns lets the
+// ending go on as usual.
+using EndingHandler = void (*)(const Ending&);
+
+// Installs h for every thread (null restores the usual endings) and returns
+// the handler it replaces.
+EndingHandler set_ending_handler(EndingHandler h);
+
+// The exception thrown by throw_ending: what() is the ending's message.
+class EndingError : public std::runtime_error {
+public:
+    EndingError(EndingKind kind, int status, const char* message)
+        : std::runtime_error(message), kind_(kind), status_(status) {}
+    EndingKind kind() const { return kind_; }
+    int status() const { return status_; }
+
+private:
+    EndingKind kind_;
+    int status_;
+};
+
+// A ready-made handler for calling programs that must not end (language
+// bindings, fuzzing): throws EndingError.
+[[noreturn]] void throw_ending(const Ending& e);
 
 // ---------------------------------------------------------------------------
 // Storage
