@@ -414,13 +414,15 @@ TEST(IrtTrueScore, FortyItemsWithLowerAsymptotes)
 TEST(IrtTrueScore, FormsWithoutLowerAsymptotesAndAShiftedOldForm)
 {
     // No L3 items on the new form: slope 0, so only raw[0] is on the line,
-    // at the old form's lowest score; the old form's PC item is scored from
-    // 1, and its L3 item scored 1, 2 with c = 0.25 has lowest expected score
+    // at the old form's lowest score (the new form's lowest scores sum to
+    // 0.4, so raw[0] = 0 lies below them: a line of any other slope through
+    // (0.4, 2) would not give 2). The old form's PC item is scored from 1,
+    // and its L3 item scored 1, 2 with c = 0.25 has lowest expected score
     // 1.25.
     sl::IRT_FORMS st;
     auto nw = read_items(
-        "2\n1 GR 3 0 1 2 1.7\n 1.0 -0.5 0.5\n2 NR 3 0 1 2 1.0\n -1.0 0.2 0.8 0.1 0.3 -0.4\n", "new",
-        &st);
+        "2\n1 GR 3 0.4 1 2 1.7\n 1.0 -0.5 0.5\n2 NR 3 0 1 2 1.0\n -1.0 0.2 0.8 0.1 0.3 -0.4\n",
+        "new", &st);
     auto od = read_items(
         "3\n1 PC 3 1 2 3 1.7\n 0.9 0.1 0 0.5 -0.5\n2 L3 2 1 2 1.7\n 1.2 0.3 0.25\n"
         "3 GR 3 0 1 2 1.7\n 0.8 -0.2 0.7\n",
@@ -432,7 +434,7 @@ TEST(IrtTrueScore, FormsWithoutLowerAsymptotesAndAShiftedOldForm)
     double low_new = 0, low_old = 0;
     sl::TrueScoreEquivalents(&st, nw.data(), od.data(), 5, fit.raw.data(), tse.data(),
                              theta.data(), &low_new, &low_old);
-    EXPECT_EQ(low_new, 0.0);
+    EXPECT_EQ(low_new, 0.4);
     EXPECT_EQ(low_old, 1.0 + 1.25 + 0.0);
     EXPECT_EQ(theta[0], -99.0);
     EXPECT_EQ(tse[0], 2.0);  // the sum of the old form's lowest scores
