@@ -60,19 +60,72 @@ void require_recursion_scoring(const IRT_ITEM* items, int nitems, const char* wh
                 who, i, items[i].id, form, why.c_str());
 }
 
+// out[j] = ((0 + s1[j] p1) + s2[j] p2) + ... over the first NC sources (the
+// sources are only read).
+template <int NC>
+void weighted_sums(int n, const double* __restrict__ s1, const double* __restrict__ s2,
+                   const double* __restrict__ s3, const double* __restrict__ s4, double p1,
+                   double p2, double p3, double p4, double* __restrict__ out)
+{
+    for (int j = 0; j < n; j++) {
+        double s = 0.0;
+        s += s1[j] * p1;
+        s += s2[j] * p2;
+        if constexpr (NC >= 3) s += s3[j] * p3;
+        if constexpr (NC >= 4) s += s4[j] * p4;
+        out[j] = s;
+    }
+}
+
+// next[j] for j in [lo, hi), where every term of the sum is inside prev:
+// the sum over k = 1..NC, in that order, of prev[j - off[k]] prob[k].
+template <int NC>
+void convolve_inside(int lo, int hi, const double* prev, const int* off, const double* prob,
+                     double* next)
+{
+    static_assert(NC >= 2 && NC <= 4);
+    const int k3 = NC >= 3 ? 3 : 2, k4 = NC >= 4 ? 4 : 2;
+    weighted_sums<NC>(hi - lo, prev + (lo - off[1]), prev + (lo - off[2]), prev + (lo - off[k3]),
+                      prev + (lo - off[k4]), prob[1], prob[2], prob[k3], prob[k4], next + lo);
+}
+
 // One step of the recursion on score offsets: prev over len scores, an item
 // whose category k scores off[k] above its lowest (off[1] = 0, off[ncat]
-// its highest), next over len + off[ncat] scores. Each next[j] is the sum
-// over k = 1..ncat, in that order, of prev[j - off[k]] prob[k].
+// its highest), next over len + off[ncat] scores (next and prev do not
+// overlap). Each next[j] is the sum over k = 1..ncat, in that order, of
+// prev[j - off[k]] prob[k], taking the terms whose index lies in prev.
 void convolve(int len, const double* prev, int ncat, const int* off, const double* prob,
               double* next)
 {
-    std::fill(next, next + len + off[ncat], 0.0);
-    for (int k = 1; k <= ncat; k++) {
-        const double pk = prob[k];
-        double* out = next + off[k];
-        for (int i = 0; i < len; i++) out[i] += prev[i] * pk;
+    const int top = off[ncat];
+    auto edge = [&](int j) {
+        double s = 0.0;
+        for (int k = 1; k <= ncat; k++) {
+            const int i = j - off[k];
+            if (i >= 0 && i < len) s += prev[i] * prob[k];
+        }
+        next[j] = s;
+    };
+    // Scores top .. len - 1 take every category's term; the ones below and
+    // above take only some (all scores, when the item's range is not
+    // shorter than prev's).
+    const int lo = top, hi = std::max(len, top);
+    for (int j = 0; j < lo; j++) edge(j);
+    switch (ncat) {
+        case 2:
+            convolve_inside<2>(lo, hi, prev, off, prob, next);
+            break;
+        case 3:
+            convolve_inside<3>(lo, hi, prev, off, prob, next);
+            break;
+        case 4:
+            convolve_inside<4>(lo, hi, prev, off, prob, next);
+            break;
+        default:
+            for (int j = lo; j < hi; j++) edge(j);
+            break;
     }
+    for (int j = hi; j < len + top; j++) edge(j);
 }
 
 int largest_ncat(const IRT_ITEM* items, int nitems, int at_least)

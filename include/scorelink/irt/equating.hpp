@@ -116,7 +116,8 @@ void tcc_gap_callback(double theta, double* value, double* second);
 // One step of the summed-score recursion: the distribution prev over scores
 // minn..maxn (prev[s - minn]) combined with an item of ncat categories
 // (scoring[1..ncat], probabilities prob[1..ncat]) gives next over
-// *new_minn..*new_maxn. next must hold *new_maxn - *new_minn + 1 doubles.
+// *new_minn..*new_maxn. next must hold *new_maxn - *new_minn + 1 doubles and
+// must not overlap prev.
 // Returns 0.
 int score_dist_step(int minn, int maxn, const double* prev, int ncat, const double* scoring,
                     const double* prob, int* new_minn, int* new_maxn, double* next);
