@@ -11,8 +11,7 @@ namespace detail {
 void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matrix<char>& names,
                        char xid, const char* after_labels, double min, double max, double inc,
                        const Matrix<double>& scores, const char* score_fmt,
-                       const Matrix<double>* mts, int closing_width,
-                       const ScoreTableLayout& layout)
+                       const Matrix<double>* mts, int closing_width, const ScoreTableLayout& layout)
 {
     print_chars(fp, ' ', (nmeth * 12 - 18) / 2 + layout.indent);
     std::fprintf(fp, "%s", heading);

@@ -27,13 +27,13 @@ namespace scorelink::detail {
 // optional column after the methods' columns (the IRT report's abilities);
 // the defaults give the layout described above.
 struct ScoreTableLayout {
-    int indent = 15;                                // heading after (nmeth*12 - 18)/2 + indent blanks
+    int indent = 15;                                   // heading indent, + (nmeth*12 - 18)/2
     const char* numbers_lead = "\n\n               ";  // after the heading
-    const char* number_fmt = "   Method %d:";        // for each method number
-    const double* extra = nullptr;                  // the extra column by location, or none
-    const char* extra_number = "";                  // its text after the method numbers
-    const char* extra_label = "";                   // its text after the labels
-    const char* extra_fmt = "";                     // its format in each row
+    const char* number_fmt = "   Method %d:";          // for each method number
+    const double* extra = nullptr;                     // the extra column by location, or none
+    const char* extra_number = "";                     // its text after the method numbers
+    const char* extra_label = "";                      // its text after the labels
+    const char* extra_fmt = "";                        // its format in each row
 };
 void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matrix<char>& names,
                        char xid, const char* after_labels, double min, double max, double inc,

@@ -30,9 +30,9 @@ int main()
     IRT_SETUP setup;
     INALL inall;
     RAWEQ_RESULTS r;
-    Wrapper_IrtEquate('C', 'A', 0.5, "irt_items_x.dat.ST", "irt_items_y.dat",
-                      "irt_theta_x.dat.ST", "irt_theta_y.dat", &NewForm, &OldForm, &result,
-                      &StInfo, nullptr, &setup, &inall, &r);
+    Wrapper_IrtEquate('C', 'A', 0.5, "irt_items_x.dat.ST", "irt_items_y.dat", "irt_theta_x.dat.ST",
+                      "irt_theta_y.dat", &NewForm, &OldForm, &result, &StInfo, nullptr, &setup,
+                      &inall, &r);
     Print_IrtEquate(report, "IRT true-score and observed-score equating of X to Y", &inall, &r, 0);
 
     SSEQ_RESULTS s;

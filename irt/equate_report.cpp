@@ -54,8 +54,8 @@ void print_distributions(std::FILE* fp, const char* heading, char id, const IRT_
 void print_moment_line(std::FILE* fp, char group, const char* form, const double* m,
                        const char* end)
 {
-    std::fprintf(fp, "   %c    %2s    %10.5f %10.5f %10.5f %10.5f%s", group, form, m[0], m[1],
-                 m[2], m[3], end);
+    std::fprintf(fp, "   %c    %2s    %10.5f %10.5f %10.5f %10.5f%s", group, form, m[0], m[1], m[2],
+                 m[3], end);
 }
 
 void print_moments_heading(std::FILE* fp)
@@ -68,8 +68,8 @@ const IRT_SETUP& setup_of(const INALL* inall, const char* who)
 {
     const IRT_SETUP* setup = inall->irt_setup;
     if (!setup || !setup->StInfo || !setup->NewForm || !setup->OldForm || !setup->result)
-        detail::fatal_format(
-            "%s: the INALL holds no IRT equating; Wrapper_IrtEquate() fills it", who);
+        detail::fatal_format("%s: the INALL holds no IRT equating; Wrapper_IrtEquate() fills it",
+                             who);
     return *setup;
 }
 

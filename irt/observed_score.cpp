@@ -27,13 +27,16 @@ bool scoring_fault(int ncat, const double* scoring, std::string* why)
     for (int k = 1; k <= ncat; k++) {
         const double s = scoring[k];
         if (!(std::fabs(s) <= INT_MAX / 2)) {
-            std::snprintf(text, sizeof text, "the value %g of category %d is not a finite number "
-                          "of a usable size", s, k);
-        } else if (s != std::trunc(s)) {
-            std::snprintf(text, sizeof text, "the value %g of category %d is not a whole number",
+            std::snprintf(text, sizeof text,
+                          "the value %g of category %d is not a finite number "
+                          "of a usable size",
                           s, k);
+        } else if (s != std::trunc(s)) {
+            std::snprintf(text, sizeof text, "the value %g of category %d is not a whole number", s,
+                          k);
         } else if (k > 1 && s < scoring[k - 1]) {
-            std::snprintf(text, sizeof text, "the value %g of category %d is below the value %g "
+            std::snprintf(text, sizeof text,
+                          "the value %g of category %d is below the value %g "
                           "of category %d",
                           s, k, scoring[k - 1], k - 1);
         } else {
@@ -47,8 +50,7 @@ bool scoring_fault(int ncat, const double* scoring, std::string* why)
 
 // Ends the program, naming who and the form, unless every item of
 // items[1..nitems] can enter the recursion.
-void require_recursion_scoring(const IRT_ITEM* items, int nitems, const char* who,
-                               const char* form)
+void require_recursion_scoring(const IRT_ITEM* items, int nitems, const char* who, const char* form)
 {
     std::string why;
     for (int i = 1; i <= nitems; i++)
@@ -269,8 +271,8 @@ int score_dist_step(int minn, int maxn, const double* prev, int ncat, const doub
     const long long lo = static_cast<long long>(minn) + low;
     const long long hi = static_cast<long long>(maxn) + static_cast<int>(scoring[ncat]);
     if (lo < INT_MIN || hi > INT_MAX)
-        detail::fatal_format("score_dist_step(): the scores %lld..%lld lie outside the range of int",
-                             lo, hi);
+        detail::fatal_format(
+            "score_dist_step(): the scores %lld..%lld lie outside the range of int", lo, hi);
 
     std::vector<int> off;
     detail::allocate_or_die("memory allocation failure 1 in score_dist_step()\n",
@@ -343,17 +345,17 @@ void fit_form(const IRT_FORMS* StInfo, const IRT_ITEM* items, int nitems, const 
     const int n = fit->nRaws;
     char message[64];
 
-    const int s1 = mix_over_ability(recursion, n, StInfo->n_new_theta, StInfo->new_theta.data(),
-                                    StInfo->new_weight.data(), fit, fit->raw.data(),
-                                    fit->fd_new_group.data());
+    const int s1 =
+        mix_over_ability(recursion, n, StInfo->n_new_theta, StInfo->new_theta.data(),
+                         StInfo->new_weight.data(), fit, fit->raw.data(), fit->fd_new_group.data());
     if (s1 != 0 || fit->nRaws != n) {
         std::snprintf(message, sizeof message, "\nPossibly wrong execution %d in IRTmixObsEq()\n",
                       first_check);
         fatal_exit(message);
     }
-    const int s2 = mix_over_ability(recursion, n, StInfo->n_old_theta, StInfo->old_theta.data(),
-                                    StInfo->old_weight.data(), fit, fit->raw.data(),
-                                    fit->fd_old_group.data());
+    const int s2 =
+        mix_over_ability(recursion, n, StInfo->n_old_theta, StInfo->old_theta.data(),
+                         StInfo->old_weight.data(), fit, fit->raw.data(), fit->fd_old_group.data());
     if (s2 != 0 || fit->nRaws != n) {
         std::snprintf(message, sizeof message, "\nPossibly wrong execution %d in IRTmixObsEq()\n",
                       first_check + 1);

@@ -65,8 +65,9 @@ void raw_score_scale(const IRT_ITEM* items, int nitems, const char* who, const c
         const double* s = it.scoring.data();
         for (int k = 1; k <= it.ncat; k++) {
             if (!std::isfinite(s[k]))
-                detail::fatal_format("%s: scoring value %d of item %d (ID %d) of %s is not a finite number",
-                             who, k, i, it.id, form);
+                detail::fatal_format(
+                    "%s: scoring value %d of item %d (ID %d) of %s is not a finite number", who, k,
+                    i, it.id, form);
             if (s[k] < s[1] || s[k] > s[it.ncat])
                 detail::fatal_format(
                     "%s: item %d (ID %d) of %s has scoring value %g for category %d, "
@@ -88,7 +89,7 @@ void raw_score_scale(const IRT_ITEM* items, int nitems, const char* who, const c
             who, form, hi, *min);
     if (count > INT_MAX / 2)
         detail::fatal_format("%s: %s would have %g raw scores, more than can be held", who, form,
-                     count);
+                             count);
     *nraws = static_cast<int>(count);
 }
 
@@ -104,7 +105,8 @@ void EqRawFitMem(const IRT_ITEM* items, const char* which, IRT_FORMS* StInfo, IR
     const int nitems = old ? StInfo->n_old_items : StInfo->n_new_items;
     double min = 0.0, max = 0.0;
     int n = 0;
-    raw_score_scale(items, nitems, "EqRawFitMem()", old ? "the old form" : "the new form", &min, &max, &n);
+    raw_score_scale(items, nitems, "EqRawFitMem()", old ? "the old form" : "the new form", &min,
+                    &max, &n);
     if (old) {
         StInfo->min_old = min;
         StInfo->max_old = max;

@@ -19,7 +19,8 @@ namespace {
 int count(const std::string& text, const std::string& what)
 {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
     return n;
 }
 
@@ -42,8 +43,8 @@ TEST(Examples, IrtEquating)
          {"IRT Scale Transformation\n", "IRT True Score Equating and Observed Score Equating",
           "Name of file containing item parameter estimates for X: irt_items_x.dat.ST",
           "Name of file containing theta distribtion for X: irt_theta_x.dat.ST",
-          "Number of score categories for the new form  = 51\n",
-          "Equated Scale Scores (unrounded)", "Equated Scale Scores (rounded)",
+          "Number of score categories for the new form  = 51\n", "Equated Scale Scores (unrounded)",
+          "Equated Scale Scores (rounded)",
           "Scale Score Moments (based on IRT fitted distributions)"})
         EXPECT_EQ(count(text, block), 1) << block;
 

@@ -107,7 +107,8 @@ struct Equating {
     }
     std::string report(int print_files = 0)
     {
-        return capture([&](std::FILE* fp) { sl::Print_IrtEquate(fp, "IRT test", &inall, &r, print_files); });
+        return capture(
+            [&](std::FILE* fp) { sl::Print_IrtEquate(fp, "IRT test", &inall, &r, print_files); });
     }
     std::string scale_moments(int ss_digit, int ss_low, int ss_high)
     {
@@ -121,19 +122,20 @@ struct Equating {
 TEST(IrtEquateReport, BothMethodsWithFrequencies)
 {
     Equating e('A', kXfd);
-    const std::string want =
-        kOpeningA + "\n" + kRule + "\n\n" + kTableA +
-        ruled("Moments based on actual frequency dist for new form\n"
-              "\n\n         Mean       0.25000     0.25000"
-              "\n         S.D.       0.43301     0.43301"
-              "\n         Skew       1.15470     1.15470"
-              "\n         Kurt       2.33333     2.33333") +
-        ruled("Moments based on IRT fitted dist for new form\n"
-              "\n\n         Mean       0.50000     0.50000"
-              "\n         S.D.       0.50000     0.50000"
-              "\n         Skew       0.00000     0.00000"
-              "\n         Kurt       1.00000     1.00000") +
-        ruled(kFittedTail);
+    const std::string want = kOpeningA + "\n" + kRule + "\n\n" + kTableA +
+                             ruled(
+                                 "Moments based on actual frequency dist for new form\n"
+                                 "\n\n         Mean       0.25000     0.25000"
+                                 "\n         S.D.       0.43301     0.43301"
+                                 "\n         Skew       1.15470     1.15470"
+                                 "\n         Kurt       2.33333     2.33333") +
+                             ruled(
+                                 "Moments based on IRT fitted dist for new form\n"
+                                 "\n\n         Mean       0.50000     0.50000"
+                                 "\n         S.D.       0.50000     0.50000"
+                                 "\n         Skew       0.00000     0.00000"
+                                 "\n         Kurt       1.00000     1.00000") +
+                             ruled(kFittedTail);
     EXPECT_EQ(e.report(), want);
 }
 
@@ -187,16 +189,18 @@ TEST(IrtEquateReport, ObservedScoresAloneWithFrequencies)
         "\n\n"
         "\n      0.00000       0.00000"
         "\n      1.00000       1.00000" +
-        ruled("Moments based on actual frequency dist for new form\n"
-              "\n\n         Mean       0.25000"
-              "\n         S.D.       0.43301"
-              "\n         Skew       1.15470"
-              "\n         Kurt       2.33333") +
-        ruled("Moments based on IRT fitted dist for new form\n"
-              "\n\n         Mean       0.50000"
-              "\n         S.D.       0.50000"
-              "\n         Skew       0.00000"
-              "\n         Kurt       1.00000") +
+        ruled(
+            "Moments based on actual frequency dist for new form\n"
+            "\n\n         Mean       0.25000"
+            "\n         S.D.       0.43301"
+            "\n         Skew       1.15470"
+            "\n         Kurt       2.33333") +
+        ruled(
+            "Moments based on IRT fitted dist for new form\n"
+            "\n\n         Mean       0.50000"
+            "\n         S.D.       0.50000"
+            "\n         Skew       0.00000"
+            "\n         Kurt       1.00000") +
         ruled(kFittedTail);
     EXPECT_EQ(e.report(), want);
 }

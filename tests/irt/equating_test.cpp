@@ -71,9 +71,8 @@ std::vector<double> conditional(const std::vector<sl::IRT_ITEM>& items, int nite
 {
     std::vector<double> dist(n, -1.0);
     raw->assign(n, -1.0);
-    EXPECT_EQ(sl::ObsDistGivenTheta(theta, items.data(), nitems, 4, n, fit, raw->data(),
-                                    dist.data()),
-              0);
+    EXPECT_EQ(
+        sl::ObsDistGivenTheta(theta, items.data(), nitems, 4, n, fit, raw->data(), dist.data()), 0);
     dist.resize(fit->nRaws);
     raw->resize(fit->nRaws);
     return dist;
@@ -90,9 +89,10 @@ TEST(IrtObservedScore, ThreeItemsAtOneAbility)
     // L3 items with c = 0, D = 1, a = 1 have P = 1 / (1 + exp(b)) at theta 0:
     // b = log(1 / p - 1) gives 0.5, 0.6 and 0.7.
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "3\n1 L3 2 0 1 1\n 1 %.17g 0\n2 L3 2 0 1 1\n 1 %.17g 0\n3 L3 2 0 1 1\n 1 %.17g 0\n",
-                  std::log(1 / 0.5 - 1), std::log(1 / 0.6 - 1), std::log(1 / 0.7 - 1));
+    std::snprintf(
+        text, sizeof text,
+        "3\n1 L3 2 0 1 1\n 1 %.17g 0\n2 L3 2 0 1 1\n 1 %.17g 0\n3 L3 2 0 1 1\n 1 %.17g 0\n",
+        std::log(1 / 0.5 - 1), std::log(1 / 0.6 - 1), std::log(1 / 0.7 - 1));
     sl::IRT_FORMS st;
     auto items = read_items(text, "new", &st);
     sl::IRT_FITDIST fit;
@@ -116,15 +116,43 @@ TEST(IrtObservedScore, RecursionStepByHand)
         std::vector<double> next;
     };
     const Case cases[] = {
-        {"0/1 item on scores 0..1", 0, 1, {0.4, 0.6}, {0, 0, 1}, {0, 0.3, 0.7}, 0, 2,
+        {"0/1 item on scores 0..1",
+         0,
+         1,
+         {0.4, 0.6},
+         {0, 0, 1},
+         {0, 0.3, 0.7},
+         0,
+         2,
          {0.12, 0.46, 0.42}},
         // Categories 2 and 3 share score 1 and pool their probabilities.
-        {"pooled categories on the first item", 0, 0, {1.0}, {0, 0, 1, 1, 2}, {0, 0.1, 0.2, 0.3, 0.4},
-         0, 2, {0.1, 0.5, 0.4}},
-        {"pooled categories later", 1, 2, {0.25, 0.75}, {0, 0, 1, 1, 2}, {0, 0.1, 0.2, 0.3, 0.4}, 1,
-         4, {0.025, 0.1 * 0.75 + 0.5 * 0.25, 0.5 * 0.75 + 0.4 * 0.25, 0.3}},
+        {"pooled categories on the first item",
+         0,
+         0,
+         {1.0},
+         {0, 0, 1, 1, 2},
+         {0, 0.1, 0.2, 0.3, 0.4},
+         0,
+         2,
+         {0.1, 0.5, 0.4}},
+        {"pooled categories later",
+         1,
+         2,
+         {0.25, 0.75},
+         {0, 0, 1, 1, 2},
+         {0, 0.1, 0.2, 0.3, 0.4},
+         1,
+         4,
+         {0.025, 0.1 * 0.75 + 0.5 * 0.25, 0.5 * 0.75 + 0.4 * 0.25, 0.3}},
         // Scores -1, 0, 2 on top of 1..2: 0..4, score 1 + 1 = 2 never from k = 3.
-        {"negative and skipped scores", 1, 2, {0.25, 0.75}, {0, -1, 0, 2}, {0, 0.2, 0.3, 0.5}, 0, 4,
+        {"negative and skipped scores",
+         1,
+         2,
+         {0.25, 0.75},
+         {0, -1, 0, 2},
+         {0, 0.2, 0.3, 0.5},
+         0,
+         4,
          {0.05, 0.225, 0.225, 0.125, 0.375}},
     };
     for (const Case& c : cases) {
@@ -432,8 +460,8 @@ TEST(IrtTrueScore, FormsWithoutLowerAsymptotesAndAShiftedOldForm)
     ASSERT_EQ(fit.nRaws, 5);
     std::vector<double> tse(5), theta(5);
     double low_new = 0, low_old = 0;
-    sl::TrueScoreEquivalents(&st, nw.data(), od.data(), 5, fit.raw.data(), tse.data(),
-                             theta.data(), &low_new, &low_old);
+    sl::TrueScoreEquivalents(&st, nw.data(), od.data(), 5, fit.raw.data(), tse.data(), theta.data(),
+                             &low_new, &low_old);
     EXPECT_EQ(low_new, 0.4);
     EXPECT_EQ(low_old, 1.0 + 1.25 + 0.0);
     EXPECT_EQ(theta[0], -99.0);
@@ -490,8 +518,8 @@ TEST(IrtTrueScore, CharacteristicCurveAndItsGap)
     // An L3 item with a = 1, b = 0, c = 0.2, D = 1.7 scores 0.6 at theta 0;
     // a GR item's expected score is the sum of its boundary probabilities.
     sl::IRT_FORMS st;
-    auto items = read_items("2\n1 L3 2 0 1 1.7\n 1 0 0.2\n2 GR 3 0 1 2 1.7\n 1 -0.5 0.5\n", "new",
-                            &st);
+    auto items =
+        read_items("2\n1 L3 2 0 1 1.7\n 1 0 0.2\n2 GR 3 0 1 2 1.7\n 1 -0.5 0.5\n", "new", &st);
     const double star2 = 1 / (1 + std::exp(-1.7 * 0.5)), star3 = 1 / (1 + std::exp(1.7 * 0.5));
     EXPECT_NEAR(sl::tcc_value(items.data(), 1, 0.0), 0.6, 1e-15);
     EXPECT_NEAR(sl::tcc_value(items.data(), 2, 0.0), 0.6 + star2 + star3, 1e-15);
@@ -590,8 +618,8 @@ TEST(IrtEquatingEndings, FitsThatDoNotBelongToTheItems)
     // differs from nRaws (shorter: checked after the fact; longer: refused
     // before anything is written).
     struct Case {
-        int nitems;   // items the fit is sized for
-        bool old;     // which record
+        int nitems;  // items the fit is sized for
+        bool old;    // which record
         const char* message;
     };
     const Case cases[] = {
@@ -643,8 +671,10 @@ TEST(IrtEquatingEndings, WrapperInputs)
         {'O', NAN, "x.par", "y.par", "missing", "missing", refused},
         {'O', 0.5, "x.par", "y.par", nullptr, "missing", refused},
         {'A', 0.5, "x.par", "y.par", "missing", "NULL", refused},
-        {'O', 0.5, "x.par", "y.par", "missing", "t", "can't open file for new form ability distribution \n"},
-        {'O', 0.5, "x.par", "y.par", "t", "missing", "can't open file for old form ability distribution \n"},
+        {'O', 0.5, "x.par", "y.par", "missing", "t",
+         "can't open file for new form ability distribution \n"},
+        {'O', 0.5, "x.par", "y.par", "t", "missing",
+         "can't open file for old form ability distribution \n"},
         {'T', 0.5, "missing", "y.par", nullptr, nullptr, "can't open file for new form items \n"},
         {'T', 0.5, "x.par", "missing", nullptr, nullptr, "can't open file for old form items \n"},
         {'X', 0.5, "x.par", "y.par", nullptr, nullptr, "\nInvalid method\n"},
@@ -667,8 +697,8 @@ TEST(IrtEquatingEndings, ARawScoreTheCurveDoesNotReach)
     auto items = read_items(l3_form(2, 0.2), "new", &st);
     std::vector<double> raw = {0, 1, 5, 6}, tse(4), theta(4);
     double ln = 0, lo = 0;
-    EXPECT_EXIT(sl::TrueScoreEquivalents(&st, items.data(), items.data(), 4, raw.data(),
-                                         tse.data(), theta.data(), &ln, &lo),
+    EXPECT_EXIT(sl::TrueScoreEquivalents(&st, items.data(), items.data(), 4, raw.data(), tse.data(),
+                                         theta.data(), &ln, &lo),
                 ::testing::ExitedWithCode(1),
                 literal("TrueScoreEquivalents(): raw score 5 of the new form is not reached by "
                         "its test characteristic curve for theta in [-99, 99]") +

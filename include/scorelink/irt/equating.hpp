@@ -25,34 +25,34 @@ namespace scorelink {
 // The raw scores of one form and their distributions fitted by the IRT model
 // (NewForm for X, OldForm for Y).
 struct IRT_FITDIST {
-    int nRaws = 0;                      // number of raw scores
-    std::vector<double> raw;            // raw[i] = min + i
-    std::vector<double> fd_new_group;   // relative frequencies in the new group ("grp 1")
-    std::vector<double> fd_old_group;   // in the old group ("grp 2")
-    std::vector<double> fd_synthetic;   // in the synthetic group ("grp s")
-    double mts[3][4] = {};              // moments under group 1, group 2, synthetic
+    int nRaws = 0;                     // number of raw scores
+    std::vector<double> raw;           // raw[i] = min + i
+    std::vector<double> fd_new_group;  // relative frequencies in the new group ("grp 1")
+    std::vector<double> fd_old_group;  // in the old group ("grp 2")
+    std::vector<double> fd_synthetic;  // in the synthetic group ("grp s")
+    double mts[3][4] = {};             // moments under group 1, group 2, synthetic
 };
 
 // The results of one IRT equating run, by raw score of the new form.
 struct IRT_EQRESULT {
-    int nRaws = 0;                // number of raw scores of the new form
-    double low_new = 0.0;         // lowest expected score of the new form
-    double low_old = 0.0;         // lowest expected score of the old form
-    std::vector<double> theta;    // ability of each true-score equivalent; -99 linear, 99 highest
-    std::vector<double> tse;      // true-score equivalents
-    std::vector<double> ose;      // observed-score equivalents
-    double mts_tse[4] = {};       // moments of tse under the new group's fitted distribution
-    double mts_ose[4] = {};       // moments of ose under the same distribution
+    int nRaws = 0;              // number of raw scores of the new form
+    double low_new = 0.0;       // lowest expected score of the new form
+    double low_old = 0.0;       // lowest expected score of the old form
+    std::vector<double> theta;  // ability of each true-score equivalent; -99 linear, 99 highest
+    std::vector<double> tse;    // true-score equivalents
+    std::vector<double> ose;    // observed-score equivalents
+    double mts_tse[4] = {};     // moments of tse under the new group's fitted distribution
+    double mts_ose[4] = {};     // moments of ose under the same distribution
 };
 
 // Inputs and results of one IRT equating call (INALL::irt_setup points to
 // it). The items read by the wrapper are owned here; the other records are
 // the caller's.
 struct IRT_SETUP {
-    char method = 0;               // 'T', 'O' or 'A'
-    const int* xfd = nullptr;      // the caller's frequency distribution of X, or null
+    char method = 0;           // 'T', 'O' or 'A'
+    const int* xfd = nullptr;  // the caller's frequency distribution of X, or null
     std::string ItemNewFile, ItemOldFile;
-    std::string DistNewFile, DistOldFile;  // methods 'O' and 'A' only
+    std::string DistNewFile, DistOldFile;      // methods 'O' and 'A' only
     std::vector<IRT_ITEM> NewItems, OldItems;  // [1..n]; ItemInfoFree releases them
     IRT_FORMS* StInfo = nullptr;
     IRT_FITDIST* NewForm = nullptr;
