@@ -347,6 +347,25 @@ TEST_F(IrtEquatingReference, EachMethodAloneGivesItsColumnOfBoth)
     EXPECT_EQ(both.setup.xfd, nullptr);
 }
 
+TEST_F(IrtEquatingReference, TheSetupOwnsTheItemsItRead)
+{
+    // The wrapper's items stay in the setup until ItemInfoFree releases
+    // them (twice is harmless); the equating's records do not need them.
+    Equating run;
+    run.equate('A', ref::kW1, "x.par", "y.par", "x.theta", "y.theta");
+    ASSERT_EQ(run.setup.NewItems[7].scoring[3], 1.0);  // the pooled GR item
+    EXPECT_EQ(run.setup.OldItems[4].ncat, 5);
+    for (int round = 0; round < 2; round++) {
+        sl::ItemInfoFree(&run.setup.NewItems, "new", run.setup.StInfo);
+        sl::ItemInfoFree(&run.setup.OldItems, "old", run.setup.StInfo);
+    }
+    EXPECT_TRUE(run.setup.NewItems.empty() && run.setup.OldItems.empty());
+    const std::string report = scorelink::testing::capture(
+        [&](std::FILE* fp) { sl::Print_IrtEquate(fp, "t", &run.inall, &run.r, 0); });
+    EXPECT_NE(report.find("IRT True Score Equating and Observed Score Equating"),
+              std::string::npos);
+}
+
 TEST_F(IrtEquatingReference, TheWeightOfTheNewGroupAtItsEnds)
 {
     for (double w1 : {1.0, 0.0}) {
