@@ -28,14 +28,25 @@ void offer_ending(EndingKind kind, int status, const char* message)
 
 }  // namespace detail
 
-void fatal_exit(const char* message)
+namespace {
+
+// The fatal ending: the message on standard output (with a line end when
+// terminate), "\n\nType return to exit\n", a wait for one character, status 1.
+[[noreturn]] void end_with(const char* message, bool terminate)
 {
     detail::offer_ending(EndingKind::fatal, 1, message);
-    std::fprintf(stdout, "%s\n", message);
+    std::fprintf(stdout, terminate ? "%s\n" : "%s", message);
     std::fprintf(stdout, "\n\nType return to exit\n");
     std::fflush(stdout);
     (void)std::getchar();
     std::exit(1);
+}
+
+}  // namespace
+
+void fatal_exit(const char* message)
+{
+    end_with(message, true);
 }
 
 void alloc_error(const char* message)
@@ -75,6 +86,15 @@ void fatal_format(const char* fmt, ...)
     const Message m(fmt, ap);
     va_end(ap);
     fatal_exit(m.text);
+}
+
+void fatal_unterminated(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const Message m(fmt, ap);
+    va_end(ap);
+    end_with(m.text, false);
 }
 
 void print_chars(std::FILE* fp, char c, int count)

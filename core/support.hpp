@@ -24,6 +24,10 @@ void offer_ending(EndingKind kind, int status, const char* message);
 // fatal_exit with a printf-style message.
 [[noreturn]] void fatal_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The same ending for a message that ends without a line end: it is
+// written exactly as formatted, without the line end fatal_exit adds.
+[[noreturn]] void fatal_unterminated(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // Writes count copies of c (a rule of dashes or asterisks, blanks for indentation).
 void print_chars(std::FILE* fp, char c, int count);
 

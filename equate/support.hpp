@@ -15,21 +15,39 @@ namespace scorelink::detail {
 // Equated-score tables
 // ---------------------------------------------------------------------------
 
-// The general table behind print_equated_raw_table and the scale-score
-// reports. heading is written after (nmeth*12 - 18)/2 + 15 blanks and is
-// followed by "\n\n"; after_labels follows the line of labels; each row is
-// "\n %12.5f  " with the X score and score_fmt for each method. When mts is
-// given the moments and "\n\n" plus closing_width asterisks end the table;
-// otherwise it ends after the last row.
+// The general table behind print_equated_raw_table, the scale-score
+// reports and the IRT equating report. heading is written after
+// (nmeth*12 - 18)/2 + 15 blanks and is followed by "\n\n" and 15 blanks and
+// "   Method %d:" for each method; after_labels follows the line of labels;
+// each row is "\n %12.5f  " with the X score and score_fmt for each method.
+// When mts is given the moments and "\n\n" plus closing_width asterisks end
+// the table; otherwise it ends after the last row.
+//
+// layout varies the heading's indentation and method numbers and adds an
+// optional column after the methods' columns (the IRT report's abilities);
+// the defaults give the layout described above.
+struct ScoreTableLayout {
+    int indent = 15;                                   // heading indent, + (nmeth*12 - 18)/2
+    const char* numbers_lead = "\n\n               ";  // after the heading
+    const char* number_fmt = "   Method %d:";          // for each method number
+    const double* extra = nullptr;                     // the extra column by location, or none
+    const char* extra_number = "";                     // its text after the method numbers
+    const char* extra_label = "";                      // its text after the labels
+    const char* extra_fmt = "";                        // its format in each row
+};
 void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matrix<char>& names,
                        char xid, const char* after_labels, double min, double max, double inc,
                        const Matrix<double>& scores, const char* score_fmt,
-                       const Matrix<double>* mts, int closing_width);
+                       const Matrix<double>* mts, int closing_width,
+                       const ScoreTableLayout& layout = ScoreTableLayout());
 
-// The moments that close an equated-score table: for mean, s.d., skewness
-// and kurtosis a line "\n         Mean  " (with its label), pad, and
-// "%12.5f" with mts[k][0..3] of each method k; then "\n\n" and closing_width
-// asterisks.
+// The moment lines of an equated-score table: for mean, s.d., skewness and
+// kurtosis a line "\n         Mean  " (with its label), pad, and "%12.5f"
+// with mts[k][0..3] of each method k.
+void print_moment_rows(std::FILE* fp, const char* pad, int nmeth, const Matrix<double>& mts);
+
+// The moments that close an equated-score table: print_moment_rows, then
+// "\n\n" and closing_width asterisks.
 void print_moments_and_rule(std::FILE* fp, const char* pad, int nmeth, const Matrix<double>& mts,
                             int closing_width);
 

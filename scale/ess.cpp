@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/support.hpp"
+#include "scale/support.hpp"
 #include "scorelink/scale.hpp"
 
 namespace scorelink {
@@ -74,12 +75,15 @@ void ess_convert(double min, double max, double inc, double minp, double maxp, d
         return;
     }
     const double p = std::pow(10.0, ss_digit - 1);
-    for (int j = 0; j < ncat; j++) {
-        double v = std::trunc(essu[j] / p + 0.5) * p;
-        if (v < ss_low) v = ss_low;
-        if (v > ss_high) v = ss_high;
-        essr[j] = v;
-    }
+    for (int j = 0; j < ncat; j++) essr[j] = detail::round_scale_score(essu[j], p, ss_low, ss_high);
+}
+
+double detail::round_scale_score(double u, double p, int ss_low, int ss_high)
+{
+    double v = std::trunc(u / p + 0.5) * p;
+    if (v < ss_low) v = ss_low;
+    if (v > ss_high) v = ss_high;
+    return v;
 }
 
 void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
