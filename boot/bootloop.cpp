@@ -7,7 +7,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "boot/resample_detail.hpp"
@@ -33,30 +32,37 @@ struct Replication {
 };
 
 // What the draws of the resampled records need of the actual data or fits,
-// the same on every replication and so found once per bootstrap: the rank
-// bounds of data resampled by person, the cells of fits resampled from their
-// proportions. A replication resamples at most two records, first and second.
+// the same on every replication and so found once per bootstrap: the cells
+// of data resampled by person (with the bounds of their ranks) and of fits
+// resampled from their proportions, tabulated. A replication resamples at
+// most two records, first and second.
 struct Sources {
     std::vector<double> bound[2];
-    detail::FittedCells cells[2];
+    detail::DrawCells cells[2];
 };
 
 void prepare(const USTATS* s, Sources& src, int i)
 {
     src.bound[i].assign(static_cast<std::size_t>(std::max(s->ncat, 0)), 0.0);
     detail::rank_bounds(s, src.bound[i].data());
+    src.cells[i] = detail::rank_cells(src.bound[i].data(), s->ncat, s->n);
+    detail::tabulate(src.cells[i]);
 }
 
 void prepare(const BSTATS* b, Sources& src, int i)
 {
-    src.bound[i].assign(static_cast<std::size_t>(std::max(b->ncat1 * b->ncat2, 0)), 0.0);
+    const int k = std::max(b->ncat1 * b->ncat2, 0);
+    src.bound[i].assign(static_cast<std::size_t>(k), 0.0);
     detail::rank_bounds(b, src.bound[i].data());
+    src.cells[i] = detail::rank_cells(src.bound[i].data(), k, b->n);
+    detail::tabulate(src.cells[i]);
 }
 
 template <class Fit>
 void prepare(const Fit* fit, Sources& src, int i)
 {
     src.cells[i] = detail::fitted_cells(fit);
+    detail::tabulate(src.cells[i]);
 }
 
 // The copy set up by the replication rule for rep and its draws.
@@ -64,10 +70,7 @@ template <class Record>
 void draw(const Record* actual, const Sources& src, int i, int rep, int* seed, Record* copy)
 {
     detail::size_resample(actual, rep, copy);
-    if constexpr (std::is_same_v<Record, USTATS> || std::is_same_v<Record, BSTATS>)
-        detail::draw_resample(actual, src.bound[i].data(), seed, copy);
-    else
-        detail::draw_resample(actual, src.cells[i], seed, copy);
+    detail::draw_resample(actual, src.cells[i], seed, copy);
 }
 
 // One equating the bootstrap knows, in three steps: prepare finds the

@@ -1,6 +1,7 @@
 // The bootstrap's random generator and the resamples of data and fits.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -49,30 +50,81 @@ float to_uniform(int y)
     return u < 1.0f ? u : 0x1.fffffep-1f;
 }
 
-// Calls f with n draws of uniform_draw(seed), in order, with the state held
-// in registers between draws. A seed of 0 or below (the fixed first draw, a
-// restart) goes through uniform_draw itself.
-template <class F>
-void for_each_draw(int n, int* seed, F&& f)
+// The two generators' moduli, and a^k mod m for k = 1 .. kBlock: for a state
+// s in [1, m - 1], Schrage's step is exactly a s mod m, so kBlock steps can
+// be taken at once as s a^k mod m in 64 bits (each independent of the
+// others) instead of one after another.
+constexpr std::int64_t kM1 = 2147483563, kM2 = 2147483399;
+constexpr int kBlock = 8;
+
+struct Powers {
+    std::uint64_t p[kBlock];
+};
+
+constexpr Powers powers(std::uint64_t a, std::uint64_t m)
+{
+    Powers r{};
+    std::uint64_t v = 1;
+    for (int k = 0; k < kBlock; k++) {
+        v = v * a % m;
+        r.p[k] = v;
+    }
+    return r;
+}
+
+constexpr Powers kPowers1 = powers(40014, kM1), kPowers2 = powers(40692, kM2);
+
+// y / 67108862 for 1 <= y <= 2147483562, the values y takes: with
+// 67108862 = 2^26 - 2 the quotient is y / 2^26 or one more, and one more
+// exactly when the remainder of y / 2^26 is at least 2^26 - 2 (y / 2^26) - 2.
+int shuffle_index(int y)
+{
+    const unsigned u = static_cast<unsigned>(y);
+    return static_cast<int>((u + 2u * (u >> 26) + 2u) >> 26);
+}
+
+// n draws of uniform_draw(seed), in order, with the state held in registers
+// between draws and the two generators stepped kBlock draws at a time:
+// on_y(y) gets the integer y behind each draw (its value is to_uniform(y)).
+// A seed of 0 or below (the fixed first draw, a restart) goes through
+// uniform_draw itself, and on_u(u) gets that draw.
+template <class U, class Y>
+void for_each_draw(int n, int* seed, U&& on_u, Y&& on_y)
 {
     int i = 0;
     while (i < n) {
         if (*seed <= 0) {
-            f(uniform_draw(seed));
+            on_u(uniform_draw(seed));
             i++;
             continue;
         }
         GeneratorState& g = g_state;
         int* const table = g.table;
         int s1 = *seed, s2 = g.s2, j = g.index;
-        for (; i < n && s1 > 0; i++) {
-            s1 = step_first(s1);
-            s2 = step_second(s2);
-            int y = table[j] - s2;
+        const auto shuffle = [&](int next1, int next2) {
+            int y = table[j] - next2;
             if (y < 1) y += 2147483562;
-            table[j] = s1;
-            j = y / 67108862;
-            f(to_uniform(y));
+            table[j] = next1;
+            j = shuffle_index(y);
+            on_y(y);
+        };
+        while (i < n && s1 > 0) {
+            if (i + kBlock <= n && s1 < kM1 && s2 > 0 && s2 < kM2) {
+                int b1[kBlock], b2[kBlock];
+                for (int k = 0; k < kBlock; k++) {
+                    b1[k] = static_cast<int>(static_cast<std::uint64_t>(s1) * kPowers1.p[k] % kM1);
+                    b2[k] = static_cast<int>(static_cast<std::uint64_t>(s2) * kPowers2.p[k] % kM2);
+                }
+                for (int k = 0; k < kBlock; k++) shuffle(b1[k], b2[k]);
+                s1 = b1[kBlock - 1];
+                s2 = b2[kBlock - 1];
+                i += kBlock;
+            } else {
+                s1 = step_first(s1);
+                s2 = step_second(s2);
+                shuffle(s1, s2);
+                i++;
+            }
         }
         *seed = s1;
         g.s2 = s2;
@@ -80,22 +132,25 @@ void for_each_draw(int n, int* seed, F&& f)
     }
 }
 
+// The largest y the generator gives.
+constexpr int kTopY = 2147483562;
+
 // ---------------------------------------------------------------------------
 // Searches
 // ---------------------------------------------------------------------------
 
 // The first c in [0, k) with a[c] >= r, or k (a non-decreasing, k >= 1): a
-// binary search without branches on the data, for searches whose targets do
-// not follow a pattern.
+// binary search whose steps are arithmetic, not branches, for searches whose
+// targets follow no pattern.
 int first_at_least(const double* a, int k, double r)
 {
     const double* base = a;
     for (int len = k; len > 1;) {
         const int half = len / 2;
-        base = base[half - 1] < r ? base + half : base;
+        base += half * static_cast<int>(base[half - 1] < r);
         len -= half;
     }
-    return static_cast<int>(base - a) + (*base < r ? 1 : 0);
+    return static_cast<int>(base - a) + static_cast<int>(*base < r);
 }
 
 // The first c in [0, k) with a[c] > u, or k (a non-decreasing, k >= 1).
@@ -104,33 +159,64 @@ int first_above(const double* a, int k, double u)
     const double* base = a;
     for (int len = k; len > 1;) {
         const int half = len / 2;
-        base = base[half - 1] <= u ? base + half : base;
+        base += half * static_cast<int>(base[half - 1] <= u);
         len -= half;
     }
-    return static_cast<int>(base - a) + (*base <= u ? 1 : 0);
+    return static_cast<int>(base - a) + static_cast<int>(*base <= u);
 }
 
-// n persons drawn by rank, counted by the cells of bound (k cells); returns
-// how many found a cell.
-int draw_ranks(const double* bound, int k, int n, int* seed, int* counts)
+// The rank of the person that the draw u picks out of n: the integer part of
+// n u + 1, stored in single precision and compared as the integer part of
+// that value + 0.00001, as the sorted draws are.
+int rank_of(float u, int n)
 {
-    std::fill(counts, counts + k, 0);
-    if (k < 1) {
-        for_each_draw(n, seed, [](float) {});
-        return 0;
+    const float d = static_cast<float>(static_cast<int>(n * static_cast<double>(u) + 1.0));
+    return static_cast<int>(d + 0.00001);
+}
+
+// n draws, each counted by its cell: count(c) with c = k for none.
+template <class Count>
+void draw_cells(const detail::DrawCells& cells, int n, int* seed, Count&& count)
+{
+    const auto by_u = [&](float u) { count(cells.cell(u)); };
+    if (cells.first.empty()) {
+        for_each_draw(n, seed, by_u, [&](int y) { count(cells.cell(to_uniform(y))); });
+        return;
     }
+    const int* first = cells.first.data();
+    const int* lowest = cells.lowest.data();
+    const int k = cells.k, shift = cells.shift;
+    for_each_draw(n, seed, by_u, [&](int y) {
+        int c = first[y >> shift];
+        while (c < k && lowest[c] <= y) c++;
+        count(c);
+    });
+}
+
+// n persons drawn by rank, counted by their cells; returns how many found a
+// cell.
+int draw_ranks(const detail::DrawCells& cells, int n, int* seed, int* counts)
+{
+    const int k = cells.k;
+    std::fill(counts, counts + std::max(k, 0), 0);
     int placed = 0;
-    for_each_draw(n, seed, [&](float u) {
-        // The rank is stored in single precision before it is compared with
-        // the running totals, as the sorted draws are.
-        const float d = static_cast<float>(static_cast<int>(n * static_cast<double>(u) + 1.0));
-        const int c = first_at_least(bound, k, static_cast<int>(d + 0.00001));
+    draw_cells(cells, n, seed, [&](int c) {
         if (c < k) {
             counts[c]++;
             placed++;
         }
     });
     return placed;
+}
+
+// n persons drawn from fitted cells, counted as doubles.
+void draw_fitted(const detail::DrawCells& cells, int n, int* seed, double* counts)
+{
+    const int k = cells.k;
+    std::fill(counts, counts + std::max(k, 0), 0.0);
+    draw_cells(cells, n, seed, [&](int c) {
+        if (c < k) counts[c] += 1.0;
+    });
 }
 
 // Running maxima of the cumulative frequencies f(0) .. f(k - 1).
@@ -185,28 +271,6 @@ bool is_ordered(const double* cum, int k)
     for (int c = 0; c + 1 < k; c++)
         if (!(cum[c] <= cum[c + 1])) return false;
     return k < 1 || cum[0] == cum[0];
-}
-
-// n persons drawn from the fitted cells, counted as doubles.
-void draw_fitted(const detail::FittedCells& cells, int n, int* seed, double* counts)
-{
-    const int k = cells.k;
-    std::fill(counts, counts + k, 0.0);
-    if (k < 1) {
-        for_each_draw(n, seed, [](float) {});
-        return;
-    }
-    if (cells.ordered) {
-        for_each_draw(n, seed, [&](float u) {
-            const int c = first_above(cells.cum, k, u);
-            if (c < k) counts[c] += 1.0;
-        });
-    } else {
-        for_each_draw(n, seed, [&](float u) {
-            const double* at = std::upper_bound(cells.cum, cells.cum + k, static_cast<double>(u));
-            if (at != cells.cum + k) counts[at - cells.cum] += 1.0;
-        });
-    }
 }
 
 // A copy of a univariate fit of k categories by the replication rule: true
@@ -270,6 +334,70 @@ void sort_draws(float* v, int lo, int hi)
 
 namespace detail {
 
+int DrawCells::cell(float u) const
+{
+    if (k < 1) return k;
+    if (rule == Rule::rank) return first_at_least(edge, k, rank_of(u, n));
+    if (ordered) return first_above(edge, k, u);
+    return static_cast<int>(std::upper_bound(edge, edge + k, static_cast<double>(u)) - edge);
+}
+
+DrawCells rank_cells(const double* bound, int k, int n)
+{
+    DrawCells cells;
+    cells.rule = DrawCells::Rule::rank;
+    cells.edge = bound;
+    cells.k = k;
+    cells.n = n;
+    cells.ordered = true;  // running maxima
+    return cells;
+}
+
+void tabulate(DrawCells& cells)
+{
+    const int k = cells.k;
+    // The cell falls with y nowhere only when the edges are in order (and,
+    // for ranks, the number of persons is positive).
+    if (!cells.ordered || k < 1 || (cells.rule == DrawCells::Rule::rank && cells.n < 1)) return;
+    const auto cell_of = [&cells](int y) { return cells.cell(to_uniform(y)); };
+
+    // lowest[c]: the lowest y whose cell is above c, found by bisection from
+    // the lowest y above the cell before; INT_MAX when no y is above c.
+    cells.lowest.assign(static_cast<std::size_t>(k), INT_MAX);
+    const int top_cell = cell_of(kTopY);
+    int lo = 1;
+    for (int c = 0; c < k && c < top_cell; c++) {
+        if (cell_of(lo) > c) {
+            cells.lowest[static_cast<std::size_t>(c)] = lo;
+            continue;
+        }
+        int below = lo, above = kTopY;  // cell_of(below) <= c < cell_of(above)
+        while (above - below > 1) {
+            const int mid = below + (above - below) / 2;
+            if (cell_of(mid) > c)
+                above = mid;
+            else
+                below = mid;
+        }
+        cells.lowest[static_cast<std::size_t>(c)] = above;
+        lo = above;
+    }
+
+    // Blocks of y values: about eight per cell, at least 2^12 and at most
+    // 2^15 of them, and the cell of each block's lowest y.
+    int bits = 12;
+    while (bits < 15 && (1 << bits) < 8 * k) bits++;
+    cells.shift = 31 - bits;
+    const int blocks = (INT_MAX >> cells.shift) + 1;
+    cells.first.assign(static_cast<std::size_t>(blocks), 0);
+    int c = 0;
+    for (int b = 0; b < blocks; b++) {
+        const int y = std::max(b << cells.shift, 1);
+        while (c < k && cells.lowest[static_cast<std::size_t>(c)] <= y) c++;
+        cells.first[static_cast<std::size_t>(b)] = c;
+    }
+}
+
 void rank_bounds(const USTATS* s, double* bound)
 {
     // The walk covers the categories of the scale, at most those of fd.
@@ -312,17 +440,17 @@ void size_resample(const BSTATS* b, int rep, BSTATS* bb)
     }
 }
 
-void draw_resample(const USTATS* s, const double* bound, int* seed, USTATS* sb)
+void draw_resample(const USTATS* s, const DrawCells& cells, int* seed, USTATS* sb)
 {
     const int n = s->n;
-    if (draw_ranks(bound, s->ncat, n, seed, sb->fd.data()) != n)
+    if (draw_ranks(cells, n, seed, sb->fd.data()) != n)
         fatal_exit("\nError somewhere in Boot_USTATS()");
 }
 
-void draw_resample(const BSTATS* b, const double* bound, int* seed, BSTATS* bb)
+void draw_resample(const BSTATS* b, const DrawCells& cells, int* seed, BSTATS* bb)
 {
     const int n = b->n;
-    if (draw_ranks(bound, b->ncat1 * b->ncat2, n, seed, bb->bfd.data()) != n)
+    if (draw_ranks(cells, n, seed, bb->bfd.data()) != n)
         fatal_exit("\nError somewhere in Boot_BSTATS()");
 }
 
@@ -346,21 +474,33 @@ void complete_resample(const BSTATS* b, BSTATS* bb)
     complete_bstats(bb, b->n, cross_products(b, bb->bfd), "\nError somewhere in Boot_BSTATS()");
 }
 
-FittedCells fitted_cells(const BB_FIT* fit)
+namespace {
+
+DrawCells proportion_cells(const double* cum, int k)
 {
-    const int k = fit->nitems + 1;
-    return {fit->crfd.data(), k, is_ordered(fit->crfd.data(), k)};
+    DrawCells cells;
+    cells.rule = DrawCells::Rule::proportion;
+    cells.edge = cum;
+    cells.k = k;
+    cells.ordered = is_ordered(cum, k);
+    return cells;
 }
 
-FittedCells fitted_cells(const ULL_FIT* fit)
+}  // namespace
+
+DrawCells fitted_cells(const BB_FIT* fit)
 {
-    return {fit->crfd.data(), fit->ns, is_ordered(fit->crfd.data(), fit->ns)};
+    return proportion_cells(fit->crfd.data(), fit->nitems + 1);
 }
 
-FittedCells fitted_cells(const BLL_FIT* fit)
+DrawCells fitted_cells(const ULL_FIT* fit)
 {
-    const int k = fit->nsx * fit->nsv;
-    return {fit->cum_bdensity.data(), k, is_ordered(fit->cum_bdensity.data(), k)};
+    return proportion_cells(fit->crfd.data(), fit->ns);
+}
+
+DrawCells fitted_cells(const BLL_FIT* fit)
+{
+    return proportion_cells(fit->cum_bdensity.data(), fit->nsx * fit->nsv);
 }
 
 void size_resample(const BB_FIT* fit, int rep, BB_FIT* fb)
@@ -419,17 +559,17 @@ void size_resample(const BLL_FIT* fit, int rep, BLL_FIT* fb)
     }
 }
 
-void draw_resample(const BB_FIT* fit, const FittedCells& cells, int* seed, BB_FIT* fb)
+void draw_resample(const BB_FIT* fit, const DrawCells& cells, int* seed, BB_FIT* fb)
 {
     draw_fitted(cells, fit->n, seed, fb->prd.data());
 }
 
-void draw_resample(const ULL_FIT* fit, const FittedCells& cells, int* seed, ULL_FIT* fb)
+void draw_resample(const ULL_FIT* fit, const DrawCells& cells, int* seed, ULL_FIT* fb)
 {
     draw_fitted(cells, fit->n, seed, fb->prd.data());
 }
 
-void draw_resample(const BLL_FIT* fit, const FittedCells& cells, int* seed, BLL_FIT* fb)
+void draw_resample(const BLL_FIT* fit, const DrawCells& cells, int* seed, BLL_FIT* fb)
 {
     draw_fitted(cells, fit->n, seed, fb->bfd.data());
 }
@@ -456,7 +596,7 @@ void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb)
     detail::size_resample(s, rep, sb);
     // The copy's dfd holds the bounds of the ranks until the copy is completed.
     detail::rank_bounds(s, sb->dfd.data());
-    detail::draw_resample(s, sb->dfd.data(), seed, sb);
+    detail::draw_resample(s, detail::rank_cells(sb->dfd.data(), s->ncat, s->n), seed, sb);
     detail::complete_resample(s, sb);
 }
 
@@ -465,7 +605,8 @@ void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb)
     detail::size_resample(b, rep, bb);
     // The copy's dbfd holds the bounds of the ranks until the copy is completed.
     detail::rank_bounds(b, bb->dbfd.data());
-    detail::draw_resample(b, bb->dbfd.data(), seed, bb);
+    detail::draw_resample(b, detail::rank_cells(bb->dbfd.data(), b->ncat1 * b->ncat2, b->n), seed,
+                          bb);
     detail::complete_resample(b, bb);
 }
 
