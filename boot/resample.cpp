@@ -12,6 +12,19 @@
 
 namespace scorelink {
 
+namespace detail {
+
+// With 67108862 = 2^26 - 2 the quotient is y / 2^26 or one more, and one
+// more exactly when the remainder of y / 2^26 is at least 2^26 - 2 (y / 2^26)
+// - 2; the sum stays below 2^31 for every y the generator gives.
+int shuffle_index(int y)
+{
+    const unsigned u = static_cast<unsigned>(y);
+    return static_cast<int>((u + 2u * (u >> 26) + 2u) >> 26);
+}
+
+}  // namespace detail
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -74,15 +87,6 @@ constexpr Powers powers(std::uint64_t a, std::uint64_t m)
 
 constexpr Powers kPowers1 = powers(40014, kM1), kPowers2 = powers(40692, kM2);
 
-// y / 67108862 for 1 <= y <= 2147483562, the values y takes: with
-// 67108862 = 2^26 - 2 the quotient is y / 2^26 or one more, and one more
-// exactly when the remainder of y / 2^26 is at least 2^26 - 2 (y / 2^26) - 2.
-int shuffle_index(int y)
-{
-    const unsigned u = static_cast<unsigned>(y);
-    return static_cast<int>((u + 2u * (u >> 26) + 2u) >> 26);
-}
-
 // n draws of uniform_draw(seed), in order, with the state held in registers
 // between draws and the two generators stepped kBlock draws at a time:
 // on_y(y) gets the integer y behind each draw (its value is to_uniform(y)).
@@ -105,7 +109,7 @@ void for_each_draw(int n, int* seed, U&& on_u, Y&& on_y)
             int y = table[j] - next2;
             if (y < 1) y += 2147483562;
             table[j] = next1;
-            j = shuffle_index(y);
+            j = detail::shuffle_index(y);
             on_y(y);
         };
         while (i < n && s1 > 0) {
@@ -174,6 +178,15 @@ int rank_of(float u, int n)
     return static_cast<int>(d + 0.00001);
 }
 
+// The cell of y by the table of DrawCells: the cell at the start of y's
+// block, then on past every cell whose lowest y above it is at most y.
+int table_cell(const int* first, const int* lowest, int k, int shift, int y)
+{
+    int c = first[y >> shift];
+    while (c < k && lowest[c] <= y) c++;
+    return c;
+}
+
 // n draws, each counted by its cell: count(c) with c = k for none.
 template <class Count>
 void draw_cells(const detail::DrawCells& cells, int n, int* seed, Count&& count)
@@ -186,11 +199,7 @@ void draw_cells(const detail::DrawCells& cells, int n, int* seed, Count&& count)
     const int* first = cells.first.data();
     const int* lowest = cells.lowest.data();
     const int k = cells.k, shift = cells.shift;
-    for_each_draw(n, seed, by_u, [&](int y) {
-        int c = first[y >> shift];
-        while (c < k && lowest[c] <= y) c++;
-        count(c);
-    });
+    for_each_draw(n, seed, by_u, [&](int y) { count(table_cell(first, lowest, k, shift, y)); });
 }
 
 // n persons drawn by rank, counted by their cells; returns how many found a
@@ -340,6 +349,12 @@ int DrawCells::cell(float u) const
     if (rule == Rule::rank) return first_at_least(edge, k, rank_of(u, n));
     if (ordered) return first_above(edge, k, u);
     return static_cast<int>(std::upper_bound(edge, edge + k, static_cast<double>(u)) - edge);
+}
+
+int DrawCells::cell_of_y(int y) const
+{
+    if (first.empty()) return cell(to_uniform(y));
+    return table_cell(first.data(), lowest.data(), k, shift, y);
 }
 
 DrawCells rank_cells(const double* bound, int k, int n)

@@ -41,6 +41,9 @@ struct DrawCells {
 
     // The cell of a draw u, by search.
     int cell(float u) const;
+    // The cell of the draw whose integer is y (1 .. 2147483562): by the
+    // table, or by search when there is none.
+    int cell_of_y(int y) const;
 };
 
 // Cells of a record resampled by person: bound as from rank_bounds, n persons.
@@ -54,6 +57,10 @@ DrawCells fitted_cells(const BLL_FIT* fit);
 // Adds the table by y to cells whose edges are in order (others keep their
 // search): built once for many resamples. The cells must stay where they are.
 void tabulate(DrawCells& cells);
+
+// The generator's next shuffle-table index, y / 67108862, for 1 <= y <=
+// 2147483562 (the values y takes), without a division.
+int shuffle_index(int y);
 
 // ---------------------------------------------------------------------------
 // Nonparametric resamples
