@@ -1,12 +1,12 @@
 // Bootstraps of 1000 replications:
 // - random-groups equipercentile equating of two 40-item forms (41 score
-//   points), 8,000 persons in each group: the shipped frequencies of X and Y
-//   scaled to 8,000; raw scores only, and with scale scores;
+//   points), 8,000 persons: the shipped frequencies of X and Y scaled to
+//   4,000 persons each; raw scores only, and with scale scores;
 // - CINEG equating with bivariate log-linear presmoothing (method 'A',
 //   internal anchor) of the sample data's fits, with scale scores.
 // Each runs serially (Wrapper_BootLoop) and with 1, 2, 4 and 8 threads
-// (Wrapper_BootLoopThreads); the counter us_per_rep is the time of one
-// replication in microseconds.
+// (Wrapper_BootLoopThreads); the counter per_rep is the time of one
+// replication.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -62,8 +62,8 @@ struct RandomGroups {
     SSEQ_RESULTS s;
     RandomGroups()
     {
-        read_scaled(kDataDir + "/vetramathfreq.dat", 8000, 'X', &x);
-        read_scaled(kDataDir + "/vetramathyfreq.dat", 8000, 'Y', &y);
+        read_scaled(kDataDir + "/vetramathfreq.dat", 4000, 'X', &x);
+        read_scaled(kDataDir + "/vetramathyfreq.dat", 4000, 'Y', &y);
         Wrapper_RGEquate('R', 'E', 'N', &x, &y, 0, &inall, &r);
         Wrapper_ESS(&inall, &r, 0, 40, 1, (kDataDir + "/yctmath.dat").c_str(), 1, 100, 150, &s);
     }
@@ -121,9 +121,9 @@ void run(benchmark::State& state, INALL* inall, bool scale_scores)
             Wrapper_BootLoopThreads(inall, kReplications, &seed, &braw, ss, threads);
         benchmark::DoNotOptimize(braw.ave_bse.data());
     }
-    state.counters["us_per_rep"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kReplications * 1e-6,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_rep"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kReplications,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_RandomGroupsBootstrap1000(benchmark::State& state)

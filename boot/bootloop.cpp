@@ -295,17 +295,21 @@ void replicate(const Bootstrappable* equating, INALL* inall, const Sources& src,
 }
 
 // Replications 2 .. nboot with the equatings on nthreads workers: the
-// calling thread draws every replication in order into a window of slots,
-// each worker equates into a slot with its own copy of the settings, and the
-// calling thread adds each slot's results to the sums in replication order
-// before it draws the slot again. A slot's first replication sizes its
-// records (as replication 1 does); later ones overwrite them.
+// calling thread draws every replication in order, kBatch replications to a
+// slot of a window of 2 nthreads slots; a worker equates the slot's
+// replications, in order, with its own copy of the settings; the calling
+// thread adds each slot's results to the sums in replication order before it
+// draws into the slot again. Handing over replications in batches keeps the
+// cost of waking threads small next to the draws. A record's first
+// replication sizes it (as replication 1 does); later ones overwrite it.
 class Pipeline {
 public:
+    static constexpr int kBatch = 8;
+
     Pipeline(const Bootstrappable* equating, const INALL* inall, const std::string& yct_file,
              bool with_scale, int nthreads)
         : equating_(equating), yct_file_(yct_file), with_scale_(with_scale),
-          slots_(static_cast<std::size_t>(4 * nthreads))
+          slots_(static_cast<std::size_t>(2 * nthreads))
     {
         settings_.assign(static_cast<std::size_t>(nthreads), *inall);
         workers_.reserve(settings_.size());
@@ -326,13 +330,17 @@ public:
     void run(const INALL* inall, const Sources& src, int first, int last, int* seed,
              const Sums& sums)
     {
-        const int window = static_cast<int>(slots_.size());
-        for (int rep = first; rep <= last; rep++) {
-            Slot& slot = slots_[static_cast<std::size_t>((rep - first) % window)];
-            if (rep - first >= window) combine(slot, sums);
-            slot.rep = slot.sized ? rep : 1;
-            slot.sized = true;
-            equating_->draw(inall, src, slot.rep, seed, slot.b);
+        const std::size_t window = slots_.size();
+        std::size_t next = 0;  // the slot to draw into; the oldest batch in flight
+        for (int rep = first; rep <= last; next = (next + 1) % window) {
+            Slot& slot = slots_[next];
+            combine(slot, sums);
+            slot.count = std::min(kBatch, last - rep + 1);
+            for (int t = 0; t < slot.count; t++, rep++) {
+                slot.rep[t] = slot.sized[t] ? rep : 1;
+                slot.sized[t] = true;
+                equating_->draw(inall, src, slot.rep[t], seed, slot.b[t]);
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 slot.done = false;
@@ -340,15 +348,15 @@ public:
             }
             work_ready_.notify_one();
         }
-        for (int rep = std::max(first, last - window + 1); rep <= last; rep++)
-            combine(slots_[static_cast<std::size_t>((rep - first) % window)], sums);
+        for (std::size_t t = 0; t < window; t++) combine(slots_[(next + t) % window], sums);
     }
 
 private:
     struct Slot {
-        Replication b;
-        int rep = 0;  // the replication number the wrappers are called with
-        bool sized = false;
+        Replication b[kBatch];
+        int rep[kBatch] = {};  // the replication numbers the wrappers are called with
+        bool sized[kBatch] = {};
+        int count = 0;  // replications drawn and not yet added to the sums
         bool done = false;
     };
 
@@ -375,24 +383,29 @@ private:
                 slot = queue_.front();
                 queue_.pop_front();
             }
-            equating_->equate(own, slot->rep, slot->b);
-            if (with_scale_) scale_scores(own, yct_file_, slot->b);
+            for (int t = 0; t < slot->count; t++) {
+                equating_->equate(own, slot->rep[t], slot->b[t]);
+                if (with_scale_) scale_scores(own, yct_file_, slot->b[t]);
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 slot->done = true;
             }
-            slot_done_.notify_all();
+            slot_done_.notify_one();  // only the calling thread waits for slots
         }
     }
 
-    // Waits until the slot is equated and adds its results to the sums.
+    // Waits until the slot's replications are equated and adds their results
+    // to the sums, in order.
     void combine(Slot& slot, const Sums& sums)
     {
+        if (slot.count == 0) return;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             slot_done_.wait(lock, [&slot] { return slot.done; });
         }
-        sums.add(slot.b);
+        for (int t = 0; t < slot.count; t++) sums.add(slot.b[t]);
+        slot.count = 0;
     }
 
     const Bootstrappable* equating_;

@@ -63,7 +63,7 @@ void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOO
 // (>= 1) threads of their own: the results and the seed left are those of
 // Wrapper_BootLoop, bit for bit, whatever the number of threads. The calling
 // thread makes every draw, in the same order, and adds the replications'
-// results in replication order; at most 4 * nthreads replications are in
+// results in replication order; at most 16 * nthreads replications are in
 // flight. The generator's state is the calling thread's.
 void Wrapper_BootLoopThreads(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw,
                              BOOT_SS_SE* bss, int nthreads);
