@@ -299,7 +299,7 @@ void replicate(const Bootstrappable* equating, INALL* inall, const Sources& src,
 // slot of a window of 2 nthreads slots; a worker equates the slot's
 // replications, in order, with its own copy of the settings; the calling
 // thread adds each slot's results to the sums in replication order before it
-// draws into the slot again. Handing over replications in batches keeps the
+// draws into the slot again (equating queued batches itself while it waits). Handing over replications in batches keeps the
 // cost of waking threads small next to the draws. A record's first
 // replication sizes it (as replication 1 does); later ones overwrite it.
 class Pipeline {
@@ -312,6 +312,7 @@ public:
           slots_(static_cast<std::size_t>(2 * nthreads))
     {
         settings_.assign(static_cast<std::size_t>(nthreads), *inall);
+        caller_settings_ = *inall;
         workers_.reserve(settings_.size());
         try {
             for (INALL& own : settings_) workers_.emplace_back([this, &own] { work(&own); });
@@ -383,10 +384,7 @@ private:
                 slot = queue_.front();
                 queue_.pop_front();
             }
-            for (int t = 0; t < slot->count; t++) {
-                equating_->equate(own, slot->rep[t], slot->b[t]);
-                if (with_scale_) scale_scores(own, yct_file_, slot->b[t]);
-            }
+            equate(own, *slot);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 slot->done = true;
@@ -395,15 +393,34 @@ private:
         }
     }
 
+    void equate(INALL* own, Slot& slot) const
+    {
+        for (int t = 0; t < slot.count; t++) {
+            equating_->equate(own, slot.rep[t], slot.b[t]);
+            if (with_scale_) scale_scores(own, yct_file_, slot.b[t]);
+        }
+    }
+
     // Waits until the slot's replications are equated and adds their results
-    // to the sums, in order.
+    // to the sums, in order. While it waits the calling thread equates
+    // batches still in the queue itself, with its own copy of the settings.
     void combine(Slot& slot, const Sums& sums)
     {
         if (slot.count == 0) return;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            slot_done_.wait(lock, [&slot] { return slot.done; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!slot.done) {
+            if (queue_.empty()) {
+                slot_done_.wait(lock);
+                continue;
+            }
+            Slot* other = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            equate(&caller_settings_, *other);
+            lock.lock();
+            other->done = true;
         }
+        lock.unlock();
         for (int t = 0; t < slot.count; t++) sums.add(slot.b[t]);
         slot.count = 0;
     }
@@ -413,6 +430,7 @@ private:
     const bool with_scale_;
     std::vector<Slot> slots_;
     std::vector<INALL> settings_;
+    INALL caller_settings_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable work_ready_, slot_done_;
