@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/support.hpp"
 #include "scorelink/core.hpp"
@@ -33,8 +34,11 @@ bool read_line(std::FILE* f, std::string& line)
 
 std::FILE* open_or_die(const char* fname, const char* mode)
 {
+    if (!fname) fatal_detail("No file open\n", "The file name is a null pointer");
     std::FILE* f = std::fopen(fname, mode);
-    if (!f) fatal_exit("No file open\n");
+    if (!f)
+        fatal_detail("No file open\n", "The file \"%s\" cannot be opened for %s: %s", fname,
+                     mode[0] == 'r' ? "reading" : "writing", std::strerror(errno));
     return f;
 }
 
@@ -74,6 +78,11 @@ bool LineFields::next()
             while (i < buf_.size() && buf_[i] != ' ' && buf_[i] != '\t') i++;
             if (i > start) fields_.push_back(buf_.substr(start, i - start));
         }
+        const std::size_t nul = buf_.find('\0');
+        if (nul != std::string::npos)
+            fatal_format("In file %s, line %d: character %zu is a NUL byte; score files are plain "
+                         "text",
+                         fname_, line_, nul + 1);
         if (!fields_.empty()) return true;
     }
     return false;

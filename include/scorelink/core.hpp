@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,20 @@ public:
     Matrix() = default;
     Matrix(int rows, int cols, const T& value = T{}) { assign(rows, cols, value); }
 
-    // Resizes to rows x cols and sets every element to value.
+    // Resizes to rows x cols and sets every element to value. A block that
+    // cannot be had (or that no score table comes near: beyond 2^40 bytes)
+    // ends the program through alloc_error.
     void assign(int rows, int cols, const T& value = T{})
     {
         if (rows < 0) rows = 0;
         if (cols < 0) cols = 0;
+        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        if (count > (std::size_t{1} << 40) / sizeof(T)) alloc_error("allocation failure 2 in matrix()");
         try {
-            data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), value);
+            data_.assign(count, value);
         } catch (const std::bad_alloc&) {
+            alloc_error("allocation failure 2 in matrix()");
+        } catch (const std::length_error&) {
             alloc_error("allocation failure 2 in matrix()");
         }
         rows_ = rows;
