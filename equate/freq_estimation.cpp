@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/support.hpp"
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {
@@ -116,7 +116,7 @@ void fe_synthetic_densities(double w1, int anchor, int ncat_v, int ncat_x, Matri
     condition_on_anchor(ncat_y, ncat_v, byv, h2.data());
 
     if (rv1 != 0.0 && rv2 != 0.0) {
-        if (rv1 < 0.0 || rv1 > 1.0 || rv2 < 0.0 || rv2 > 1.0) fatal_exit("\nrv1 or rv2 invalid");
+        detail::check_reliabilities("fe_synthetic_densities", rv1, rv2);
         const double mu1 = mean_location(ncat_v, h1.data());
         const double mu2 = mean_location(ncat_v, h2.data());
         mfe_shift_conditionals(anchor, ncat_v, ncat_x, rv1, rv2, mu1, mu2, bxv);
