@@ -94,13 +94,18 @@ const detail::CinegMethod& observed_method(char method)
     return *m;
 }
 
-// The report's settings: those of Wrapper_CGEquate with the data records
-// they point to, and results of their method and X scale.
+// The report's settings: those of Wrapper_CGEquate (or, with
+// log_linear_too, of Wrapper_CGLogLin, whose synthetic densities come from
+// the fits) with the data records they point to, and results of their
+// method and X scale.
 const detail::CinegMethod& report_method(const char* who, std::FILE* fp, const INALL* inall,
-                                         const RAWEQ_RESULTS* r)
+                                         const RAWEQ_RESULTS* r, bool log_linear_too)
 {
     detail::require_output(who, fp);
-    detail::require_report_settings(who, inall, 'C', 'N', "Wrapper_CGEquate");
+    if (log_linear_too && inall && inall->smooth == 'L')
+        detail::require_report_settings(who, inall, 'C', 'L', "Wrapper_CGLogLin");
+    else
+        detail::require_report_settings(who, inall, 'C', 'N', "Wrapper_CGEquate");
     const detail::CinegMethod& m =
         detail::settings_cineg_method(detail::CinegFamily::observed, inall, who);
     detail::require_pointer(who, "the settings' xv", inall->xv);
@@ -143,7 +148,7 @@ void Wrapper_CGEquate(char design, char method, char smooth, double w1, int anch
 
 void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
-    const detail::CinegMethod& m = report_method("Print_CGEquate", fp, inall, r);
+    const detail::CinegMethod& m = report_method("Print_CGEquate", fp, inall, r, false);
 
     std::fprintf(fp, "\n\n");
     detail::print_chars(fp, '*', m.width);
@@ -185,7 +190,7 @@ void Print_SynthDensities(std::FILE* fp, const char* title, const INALL* inall,
                           const RAWEQ_RESULTS* r)
 {
     const char* who = "Print_SynthDensities";
-    const detail::CinegMethod* m = &report_method(who, fp, inall, r);
+    const detail::CinegMethod* m = &report_method(who, fp, inall, r, true);
     if (m->fe < 0 && m->mfe < 0)
         detail::fatal_detail("\nNot meaningful to call this function",
                              "%s: method %s has no synthetic densities; methods E, F, G, H and "
