@@ -248,12 +248,24 @@ void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb)
 
 void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss)
 {
+    const char* who = "Wrapper_BootLoop";
+    detail::require_pointer(who, "inall", inall);
+    detail::require_pointer(who, "seed", seed);
+    detail::require_pointer(who, "braw", braw);
+    // Standard errors divide by nboot - 1.
+    if (nboot < 2)
+        detail::fatal_format("\n%s: nboot = %d; bootstrap standard errors need at least 2 "
+                             "replications",
+                             who, nboot);
     const Bootstrappable* equating = find_bootstrappable(inall->design, inall->smooth);
-    if (!equating)
-        detail::fatal_format(
-            "\nWrapper_BootLoop: no bootstrap is available for design '%c' with smoothing '%c'",
-            inall->design, inall->smooth);
-    detail::require_equating_settings("Wrapper_BootLoop", inall, true);
+    if (!equating) {
+        // No design code: the settings were never written.
+        if (inall->design == '\0') detail::require_equating_settings(who, inall, true);
+        detail::fatal_format("\n%s: no bootstrap is available for design %s with smoothing %s",
+                             who, detail::CodeText(inall->design).text,
+                             detail::CodeText(inall->smooth).text);
+    }
+    detail::require_equating_settings(who, inall, true);
 
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);
