@@ -118,6 +118,7 @@ TEST(ReadFdDeath, MessagesAndExitStatus)
     write_file("high.dat", "0 1\n5 1\n");
     write_file("real.dat", "0 1.5\n");
     write_file("neg.dat", "0 3\n1 -2\n");
+    write_file("neg1.dat", "0 3\n1 0\n2 -1\n");
     sl::USTATS s;
     EXPECT_FATAL(sl::ReadFdGet_USTATS("nofile.dat", 1, 2, 0, 4, 1, 'X', &s), "^No file open\n");
     // The later line replaces the frequency while the total counts both.
@@ -131,6 +132,8 @@ TEST(ReadFdDeath, MessagesAndExitStatus)
                  "In file real.dat, line 1: column 2 holds \"1.5\", which is not a whole number");
     EXPECT_FATAL(sl::ReadFdGet_USTATS("neg.dat", 1, 2, 0, 4, 1, 'X', &s),
                  "In file neg.dat, line 2: frequency -2 is negative");
+    EXPECT_FATAL(sl::ReadFdGet_USTATS("neg1.dat", 1, 2, 0, 4, 1, 'X', &s),
+                 "In file neg1.dat, line 3: frequency -1 is negative");
 }
 
 TEST(ReadBiv, ColumnsGoToTheirVariablesInEitherOrder)
