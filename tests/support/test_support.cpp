@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,30 @@ std::string capture(const std::function<void(std::FILE*)>& write)
     while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<char>(c));
     std::fclose(f);
     return out;
+}
+
+std::string literal(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+void expect_report_refused(const std::function<void(std::FILE*)>& write,
+                           const std::string& regex)
+{
+    const char* name = "refused-report.out";
+    std::remove(name);
+    EXPECT_FATAL(
+        {
+            std::FILE* fp = std::fopen(name, "w");
+            write(fp);
+        },
+        regex);
+    EXPECT_EQ(read_file(name), "") << "the refused report wrote to its file";
 }
 
 void redirect_for_death()

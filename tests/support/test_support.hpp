@@ -32,6 +32,17 @@ void copy_data_file(const std::string& name);
 // Runs a report writer on a temporary FILE* and returns what it wrote.
 std::string capture(const std::function<void(std::FILE*)>& write);
 
+// The regular expression that matches text literally (its special
+// characters escaped), for expected messages with parentheses and brackets.
+std::string literal(const std::string& text);
+
+// Death test of a report writer that must refuse its arguments: write is
+// given a fresh file "refused-report.out" in the current directory; the
+// program must end with status 1 and a message matching regex, and the file
+// must stay empty (nothing is written from bad state).
+void expect_report_refused(const std::function<void(std::FILE*)>& write,
+                           const std::string& regex);
+
 // For death tests: messages written to standard output go to standard error
 // (where the death test looks for them), and standard input is empty so that
 // the wait for a key returns at once.
