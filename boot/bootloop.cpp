@@ -266,6 +266,12 @@ void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOO
                              detail::CodeText(inall->smooth).text);
     }
     detail::require_equating_settings(who, inall, true);
+    if (bss && (detail::scale_problem(inall->minp, inall->maxp, inall->incp) ||
+                inall->yct.rows() != 2 ||
+                inall->yct.cols() != nscores(inall->maxp, inall->minp, inall->incp) + 2))
+        detail::fatal_format("\n%s: scale scores need the conversion table that Wrapper_ESS "
+                             "reads on the actual data; call it first, or pass no BOOT_SS_SE",
+                             who);
 
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);
