@@ -254,24 +254,26 @@ void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOO
     detail::require_pointer(who, "braw", braw);
     // Standard errors divide by nboot - 1.
     if (nboot < 2)
-        detail::fatal_format("\n%s: nboot = %d; bootstrap standard errors need at least 2 "
-                             "replications",
-                             who, nboot);
+        detail::fatal_format(
+            "\n%s: nboot = %d; bootstrap standard errors need at least 2 "
+            "replications",
+            who, nboot);
     const Bootstrappable* equating = find_bootstrappable(inall->design, inall->smooth);
     if (!equating) {
         // No design code: the settings were never written.
         if (inall->design == '\0') detail::require_equating_settings(who, inall, true);
-        detail::fatal_format("\n%s: no bootstrap is available for design %s with smoothing %s",
-                             who, detail::CodeText(inall->design).text,
+        detail::fatal_format("\n%s: no bootstrap is available for design %s with smoothing %s", who,
+                             detail::CodeText(inall->design).text,
                              detail::CodeText(inall->smooth).text);
     }
     detail::require_equating_settings(who, inall, true);
-    if (bss && (detail::scale_problem(inall->minp, inall->maxp, inall->incp) ||
-                inall->yct.rows() != 2 ||
-                inall->yct.cols() != nscores(inall->maxp, inall->minp, inall->incp) + 2))
-        detail::fatal_format("\n%s: scale scores need the conversion table that Wrapper_ESS "
-                             "reads on the actual data; call it first, or pass no BOOT_SS_SE",
-                             who);
+    if (bss &&
+        (detail::scale_problem(inall->minp, inall->maxp, inall->incp) || inall->yct.rows() != 2 ||
+         inall->yct.cols() != nscores(inall->maxp, inall->minp, inall->incp) + 2))
+        detail::fatal_format(
+            "\n%s: scale scores need the conversion table that Wrapper_ESS "
+            "reads on the actual data; call it first, or pass no BOOT_SS_SE",
+            who);
 
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);

@@ -85,16 +85,18 @@ void check_settings(const char* who, std::FILE* fp, const INALL* inall)
     detail::require_output(who, fp);
     detail::require_equating_settings(who, inall, true);
     if (inall->nboot < 2)
-        detail::fatal_format("\n%s: the settings hold no bootstrap of at least 2 replications "
-                             "(nboot = %d); Wrapper_BootLoop runs it",
-                             who, inall->nboot);
+        detail::fatal_format(
+            "\n%s: the settings hold no bootstrap of at least 2 replications "
+            "(nboot = %d); Wrapper_BootLoop runs it",
+            who, inall->nboot);
 }
 
 void no_results(const char* who, const char* record)
 {
-    detail::fatal_format("\n%s: %s holds no bootstrap results for these settings; "
-                         "Wrapper_BootLoop fills it",
-                         who, record);
+    detail::fatal_format(
+        "\n%s: %s holds no bootstrap results for these settings; "
+        "Wrapper_BootLoop fills it",
+        who, record);
 }
 
 }  // namespace
@@ -108,9 +110,10 @@ void Print_BootRawSE(std::FILE* fp, const char* title, const INALL* inall,
     detail::require_pointer(who, "braw", braw);
     const int nmeth = inall->nmeth, ncat = nscores(inall->max, inall->min, inall->inc);
     if (!shaped(r->eraw, nmeth, ncat))
-        detail::fatal_format("\n%s: the results record r holds %d x %d equated scores, but the "
-                             "settings are for %d method(s) x %d score(s)",
-                             who, r->eraw.rows(), r->eraw.cols(), nmeth, ncat);
+        detail::fatal_format(
+            "\n%s: the results record r holds %d x %d equated scores, but the "
+            "settings are for %d method(s) x %d score(s)",
+            who, r->eraw.rows(), r->eraw.cols(), nmeth, ncat);
     if (!shaped(braw->mean, nmeth, ncat) || !shaped(braw->bse, nmeth, ncat) ||
         braw->ave_bse.size() != static_cast<std::size_t>(nmeth))
         no_results(who, "braw");
@@ -132,9 +135,10 @@ void Print_BootSSSE(std::FILE* fp, const char* title, const INALL* inall,
     detail::require_pointer(who, "bss", bss);
     const int nmeth = inall->nmeth, ncat = nscores(inall->max, inall->min, inall->inc);
     if (!shaped(s->essu, nmeth, ncat) || !shaped(s->essr, nmeth, ncat))
-        detail::fatal_format("\n%s: the scale-score record s holds no scale scores of these "
-                             "settings; Wrapper_ESS fills it",
-                             who);
+        detail::fatal_format(
+            "\n%s: the scale-score record s holds no scale scores of these "
+            "settings; Wrapper_ESS fills it",
+            who);
     const std::size_t m = static_cast<std::size_t>(nmeth);
     if (!shaped(bss->meanu, nmeth, ncat) || !shaped(bss->bseu, nmeth, ncat) ||
         bss->ave_bseu.size() != m ||

@@ -52,7 +52,8 @@ void release_vector(T* v, long nl)
 template <class T>
 T** range_matrix(long nrl, long nrh, long ncl, long nch)
 {
-    if (too_large(nrl, nrh, pad_of(nrl), 1, sizeof(T*))) alloc_error("allocation failure 1 in matrix()");
+    if (too_large(nrl, nrh, pad_of(nrl), 1, sizeof(T*)))
+        alloc_error("allocation failure 1 in matrix()");
     const long nrow = count_of(nrl, nrh), ncol = count_of(ncl, nch);
     if (too_large(ncl, nch, pad_of(ncl), static_cast<unsigned long>(nrow), sizeof(T)))
         alloc_error("allocation failure 2 in matrix()");

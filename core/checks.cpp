@@ -79,12 +79,11 @@ void require_bstats(const char* who, const char* name, const BSTATS* b)
         margin_problem(b->min1, b->max1, b->inc1, b->ncat1, b->fd1.size(), b->dfd1.size(),
                        b->cumfd1.size(), b->rfd1.size(), b->crfd1.size(), b->prd1.size());
     if (!problem)
-        problem = margin_problem(b->min2, b->max2, b->inc2, b->ncat2, b->fd2.size(),
-                                 b->dfd2.size(), b->cumfd2.size(), b->rfd2.size(),
-                                 b->crfd2.size(), b->prd2.size());
-    if (!problem && (b->bfd.rows() != b->ncat1 || b->bfd.cols() != b->ncat2 ||
-                     b->dbfd.rows() != b->ncat1 || b->dbfd.cols() != b->ncat2 ||
-                     b->bp12.rows() != b->ncat1 || b->bp12.cols() != b->ncat2))
+        problem = margin_problem(b->min2, b->max2, b->inc2, b->ncat2, b->fd2.size(), b->dfd2.size(),
+                                 b->cumfd2.size(), b->rfd2.size(), b->crfd2.size(), b->prd2.size());
+    if (!problem &&
+        (b->bfd.rows() != b->ncat1 || b->bfd.cols() != b->ncat2 || b->dbfd.rows() != b->ncat1 ||
+         b->dbfd.cols() != b->ncat2 || b->bp12.rows() != b->ncat1 || b->bp12.cols() != b->ncat2))
         problem = "its bivariate tables do not have a cell for every pair of scores";
     if (!problem && b->n < 1) problem = "it counts no persons";
     if (problem)
@@ -137,9 +136,10 @@ void require_equated_scores(const char* who, const INALL* inall, const RAWEQ_RES
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);
     if (r->eraw.empty())
-        fatal_format("\n%s: the results record holds no equated scores; the equating wrapper "
-                     "that wrote the settings fills it",
-                     who);
+        fatal_format(
+            "\n%s: the results record holds no equated scores; the equating wrapper "
+            "that wrote the settings fills it",
+            who);
     if (r->eraw.rows() != nmeth || r->eraw.cols() != ncat || r->mts.rows() != nmeth ||
         r->mts.cols() != 4)
         fatal_format(

@@ -80,9 +80,10 @@ bool LineFields::next()
         }
         const std::size_t nul = buf_.find('\0');
         if (nul != std::string::npos)
-            fatal_format("In file %s, line %d: character %zu is a NUL byte; score files are plain "
-                         "text",
-                         fname_, line_, nul + 1);
+            fatal_format(
+                "In file %s, line %d: character %zu is a NUL byte; score files are plain "
+                "text",
+                fname_, line_, nul + 1);
         if (!fields_.empty()) return true;
     }
     return false;

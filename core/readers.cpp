@@ -26,16 +26,15 @@ void check_person_score(const char* fname, int person, int line, const char* wha
     if (x >= lo && x <= hi) return;
     std::printf("In file %s, for person %d, %s = %f", fname, person, what, x);
     detail::fatal_detail(x < lo ? below : above,
-                         "On line %d the %s %g lies outside the scale from %g to %g", line, what,
-                         x, lo, hi);
+                         "On line %d the %s %g lies outside the scale from %g to %g", line, what, x,
+                         lo, hi);
 }
 
 // The column arguments of a reader: numbered from 1, and two columns read
 // from one line must differ.
 void check_column(const char* who, const char* name, int col)
 {
-    if (col < 1)
-        detail::fatal_format("\n%s: %s = %d; columns are numbered from 1", who, name, col);
+    if (col < 1) detail::fatal_format("\n%s: %s = %d; columns are numbered from 1", who, name, col);
 }
 
 void check_columns(const char* who, const char* name1, int col1, const char* name2, int col2)
@@ -292,8 +291,8 @@ void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* f
                 detail::fatal_format(
                     "In file %s, line %d: position %d (in the field at positions %d-%d) holds "
                     "%s; fixed-column files must use blanks only",
-                    infile, lineno, fl.first_col + static_cast<int>(bad), fl.first_col,
-                    fl.last_col, text[bad] == '\t' ? "a tab" : "a NUL byte");
+                    infile, lineno, fl.first_col + static_cast<int>(bad), fl.first_col, fl.last_col,
+                    text[bad] == '\t' ? "a tab" : "a NUL byte");
             }
             const std::size_t a = text.find_first_not_of(' ');
             const std::size_t z = text.find_last_not_of(' ');

@@ -39,9 +39,10 @@ void require_table(const char* who, const char* name, int ncat, const std::vecto
     const std::size_t n = ncat > 0 ? static_cast<std::size_t>(ncat) : 0;
     if (ncat < 1 || fd.size() < n || cumfd.size() < n || rfd.size() < n || crfd.size() < n ||
         prd.size() < n)
-        detail::fatal_format("\n%s: %s holds no frequency table of its %d score(s); the readers "
-                             "fill it",
-                             who, name, ncat);
+        detail::fatal_format(
+            "\n%s: %s holds no frequency table of its %d score(s); the readers "
+            "fill it",
+            who, name, ncat);
 }
 
 // Rule of a bivariate table: lead + 8 per column + tail characters, then a line end.
@@ -143,11 +144,12 @@ void Print_BivStats(std::FILE* fp, const char* title, const BSTATS* b, int show_
     detail::require_pointer(who, "b", b);
     require_table(who, "b (variable 1)", b->ncat1, b->fd1, b->cumfd1, b->rfd1, b->crfd1, b->prd1);
     require_table(who, "b (variable 2)", b->ncat2, b->fd2, b->cumfd2, b->rfd2, b->crfd2, b->prd2);
-    if (show_tables != 0 && (!detail::holds(b->bfd, b->ncat1, b->ncat2) ||
-                             !detail::holds(b->bp12, b->ncat1, b->ncat2)))
-        detail::fatal_format("\n%s: the bivariate tables of b do not hold its %d x %d scores; "
-                             "ReadRawGet_BSTATS fills them",
-                             who, b->ncat1, b->ncat2);
+    if (show_tables != 0 &&
+        (!detail::holds(b->bfd, b->ncat1, b->ncat2) || !detail::holds(b->bp12, b->ncat1, b->ncat2)))
+        detail::fatal_format(
+            "\n%s: the bivariate tables of b do not hold its %d x %d scores; "
+            "ReadRawGet_BSTATS fills them",
+            who, b->ncat1, b->ncat2);
     detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s   \n\n", b->filename.c_str());
     std::fprintf(fp, "Number of Persons = %6d", b->n);
@@ -226,9 +228,10 @@ void print_matrix_list(std::FILE* fp, const char* title, const Matrix<double>& m
 {
     detail::require_output("print_matrix_list", fp);
     if (nrows > m.rows() || ncols > m.cols())
-        detail::fatal_format("\nprint_matrix_list: %d x %d values are asked for, but the matrix "
-                             "holds %d x %d",
-                             nrows, ncols, m.rows(), m.cols());
+        detail::fatal_format(
+            "\nprint_matrix_list: %d x %d values are asked for, but the matrix "
+            "holds %d x %d",
+            nrows, ncols, m.rows(), m.cols());
     matrix_list(fp, title, m, nrows, ncols, head1, head2);
 }
 

@@ -68,9 +68,10 @@ W weighted_moments(double min, double max, double inc, const double* scores, con
     }
     if constexpr (std::is_integral_v<W>)
         if (total > INT_MAX || total < INT_MIN)
-            detail::fatal_format("\nfreq_moments: the frequencies add up to %lld, more than an "
-                                 "int counts",
-                                 total);
+            detail::fatal_format(
+                "\nfreq_moments: the frequencies add up to %lld, more than an "
+                "int counts",
+                total);
     const double n = static_cast<double>(total);
     const double mean = relative ? sum : sum / n;
     double m2 = 0.0, m3 = 0.0, m4 = 0.0;

@@ -75,8 +75,8 @@ void check_cineg_data(const char* who, const CinegMethod& m, int anchor, const B
     // locations and equate X and Y on one increment.
     if (xv->ncat2 != yv->ncat2 || xv->min2 != yv->min2 || xv->inc2 != yv->inc2)
         fatal_detail("\nThe anchor scores of xv and yv must have the same score scale",
-                     "%s: the anchor of xv is on %g to %g by %g, that of yv on %g to %g by %g",
-                     who, xv->min2, xv->max2, xv->inc2, yv->min2, yv->max2, yv->inc2);
+                     "%s: the anchor of xv is on %g to %g by %g, that of yv on %g to %g by %g", who,
+                     xv->min2, xv->max2, xv->inc2, yv->min2, yv->max2, yv->inc2);
     if (xv->inc1 != yv->inc1)
         fatal_format(
             "\n%s: the equipercentile methods need X and Y on one increment, but X (xv, %s) "

@@ -197,9 +197,10 @@ void Print_SynthDensities(std::FILE* fp, const char* title, const INALL* inall,
                              "A have them",
                              who, detail::CodeText(inall->method).text);
     if (!detail::holds(r->fxs, 2, inall->xv->ncat1) || !detail::holds(r->gys, 2, inall->yv->ncat1))
-        detail::fatal_format("\n%s: the results record holds no synthetic densities of X and Y "
-                             "for the settings' xv and yv",
-                             who);
+        detail::fatal_format(
+            "\n%s: the results record holds no synthetic densities of X and Y "
+            "for the settings' xv and yv",
+            who);
 
     // 'H' runs frequency estimation too, so its densities are reported.
     if (m->fe >= 0)

@@ -80,9 +80,10 @@ void mfe_shift_conditionals(int anchor, int ncat_v, int n, double rv_own, double
                              rv_own, rv_other);
     detail::check_reliabilities("mfe_shift_conditionals", rv_own, rv_other);
     if (!std::isfinite(mean_own) || !std::isfinite(mean_other))
-        detail::fatal_format("\nmfe_shift_conditionals: the mean anchor locations %g and %g are "
-                             "not numbers",
-                             mean_own, mean_other);
+        detail::fatal_format(
+            "\nmfe_shift_conditionals: the mean anchor locations %g and %g are "
+            "not numbers",
+            mean_own, mean_other);
     const double sq_own = std::sqrt(rv_own);
     const double sq_other = std::sqrt(rv_other);
     const double u = std::sqrt(rv_other / rv_own);

@@ -18,9 +18,10 @@ void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matr
     const int ncat = nscores(max, min, inc);
     if (scale_problem(min, max, inc) || names.rows() < nmeth || !holds(scores, nmeth, ncat) ||
         (mts && !holds(*mts, nmeth, 4)))
-        fatal_format("\nprint_score_table: the table of %d method(s) x %d score(s) is not held "
-                     "by the records given (%d x %d scores, %d labels)",
-                     nmeth, ncat, scores.rows(), scores.cols(), names.rows());
+        fatal_format(
+            "\nprint_score_table: the table of %d method(s) x %d score(s) is not held "
+            "by the records given (%d x %d scores, %d labels)",
+            nmeth, ncat, scores.rows(), scores.cols(), names.rows());
     print_chars(fp, ' ', (nmeth * 12 - 18) / 2 + 15);
     std::fprintf(fp, "%s", heading);
     std::fprintf(fp, "\n\n               ");

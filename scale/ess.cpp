@@ -35,8 +35,8 @@ void check_rounding(const char* who, int ss_digit, int ss_low, int ss_high)
 // scale and the table matrix (2 x (ncat_p + 2)).
 void check_table(const char* who, double minp, double maxp, double incp, const Matrix<double>& yct)
 {
-    detail::check_scale(who, "the raw-score scale of the conversion table (minp, maxp, incp)",
-                        minp, maxp, incp);
+    detail::check_scale(who, "the raw-score scale of the conversion table (minp, maxp, incp)", minp,
+                        maxp, incp);
     const int rows = nscores(maxp, minp, incp) + 2;
     if (yct.rows() != 2 || yct.cols() != rows)
         detail::fatal_format(
@@ -169,8 +169,8 @@ void ReadRawToSSConvTable(const char* fname, double minp, double maxp, double in
 }
 
 void ess_convert(double min, double max, double inc, double minp, double maxp, double incp,
-                 const double* eq, const Matrix<double>& yct, int ss_digit, int ss_low,
-                 int ss_high, double* essu, double* essr)
+                 const double* eq, const Matrix<double>& yct, int ss_digit, int ss_low, int ss_high,
+                 double* essu, double* essr)
 {
     const char* who = "ess_convert";
     detail::check_scale(who, "the scale of X (min, max, inc)", min, max, inc);
@@ -190,8 +190,8 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
     detail::require_pointer(who, "r", r);
     detail::require_pointer(who, "s", s);
     detail::require_pointer(who, "yct_file", yct_file);
-    detail::check_scale(who, "the raw-score scale of the conversion table (minp, maxp, incp)",
-                        minp, maxp, incp);
+    detail::check_scale(who, "the raw-score scale of the conversion table (minp, maxp, incp)", minp,
+                        maxp, incp);
     check_rounding(who, ss_digit, ss_low, ss_high);
     inall->minp = minp;
     inall->maxp = maxp;

@@ -39,9 +39,10 @@ void check_report(const char* who, std::FILE* fp, const INALL* inall, const SSEQ
                          ? 0
                          : nscores(inall->maxp, inall->minp, inall->incp) + 2;
     if (rows == 0 || inall->yct.rows() != 2 || inall->yct.cols() != rows)
-        detail::fatal_format("\n%s: the INALL holds no conversion table; Wrapper_ESS reads it "
-                             "and converts the equated raw scores",
-                             who);
+        detail::fatal_format(
+            "\n%s: the INALL holds no conversion table; Wrapper_ESS reads it "
+            "and converts the equated raw scores",
+            who);
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);
     const auto exact = [](const Matrix<double>& m, int r, int c) {

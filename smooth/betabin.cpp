@@ -378,9 +378,10 @@ void Fit_BetaBin(int n, int nitems, const double* dfd, const double* mts, int np
     // A reliability of 0 or below asks for binomial error; above 1 (or not
     // a number) it is no reliability.
     if (!(rel <= 1.0) || !std::isfinite(rel))
-        detail::fatal_format("\n%s: rel = %g; the reliability must be a number of at most 1 (0 "
-                             "or below: binomial error)",
-                             who, rel);
+        detail::fatal_format(
+            "\n%s: rel = %g; the reliability must be a number of at most 1 (0 "
+            "or below: binomial error)",
+            who, rel);
 
     const int ncat = nitems + 1;
     bb->n = n;
@@ -448,13 +449,15 @@ void Print_Smooth_BetaBin(std::FILE* fp, const char* title, const USTATS* x, con
     detail::require_pointer(who, "bb", bb);
     const std::size_t k = bb->nitems > 0 ? static_cast<std::size_t>(bb->nitems) + 1 : 0;
     if (k == 0 || bb->density.size() != k || bb->crfd.size() != k || bb->prd.size() != k)
-        detail::fatal_format("\n%s: the fit bb holds no fitted distribution; "
-                             "Wrapper_Smooth_BetaBin makes it",
-                             who);
+        detail::fatal_format(
+            "\n%s: the fit bb holds no fitted distribution; "
+            "Wrapper_Smooth_BetaBin makes it",
+            who);
     if (static_cast<std::size_t>(x->ncat) != k)
-        detail::fatal_format("\n%s: the fit bb has %d score categories, but x has %d: it is a fit "
-                             "of other data",
-                             who, bb->nitems + 1, x->ncat);
+        detail::fatal_format(
+            "\n%s: the fit bb has %d score categories, but x has %d: it is a fit "
+            "of other data",
+            who, bb->nitems + 1, x->ncat);
     detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", x->filename.c_str());
 

@@ -304,17 +304,19 @@ void Smooth_BLL(int n, int nsu, double minu, double incu, int nsv, double minv, 
     detail::require_pointer(who, "bll", bll);
     detail::require_pointer(who, "nct", nct);
     if (nsu < 1 || nsv < 1)
-        detail::fatal_format("\n%s: nsu = %d and nsv = %d; both variables need at least one "
-                             "category",
-                             who, nsu, nsv);
+        detail::fatal_format(
+            "\n%s: nsu = %d and nsv = %d; both variables need at least one "
+            "category",
+            who, nsu, nsv);
     detail::check_scale(who, "the scale of u (minu, incu)", minu, minu + (nsu - 1) * incu, incu);
     detail::check_scale(who, "the scale of v (minv, incv)", minv, minv + (nsv - 1) * incv, incv);
     detail::check_degrees(who, cu, cv, cuv);
     detail::check_fit_settings(who, n, crit);
     if (anchor != 0 && anchor != 1)
-        detail::fatal_format("\n%s: anchor = %d; use 1 for an internal and 0 for an external "
-                             "anchor",
-                             who, anchor);
+        detail::fatal_format(
+            "\n%s: anchor = %d; use 1 for an internal and 0 for an external "
+            "anchor",
+            who, anchor);
     bll->anchor = anchor;
     bll->n = n;
     bll->nsu = nsu;
@@ -376,18 +378,19 @@ void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, cons
             sized(bll->mct, bll->ns) && nc >= 0 &&
             bll->Beta.size() == static_cast<std::size_t>(nc) &&
             bll->n_mts.size() == bll->Beta.size() && bll->m_mts.size() == bll->Beta.size() &&
-            bll->n_mts_raw.size() == bll->Beta.size() && bll->m_mts_raw.size() == bll->Beta.size() &&
-            nc == bll->cu + bll->cv + bll->cuv && detail::holds(bll->B, bll->ns, nc) &&
-            detail::holds(bll->B_raw, bll->ns, nc) && bll->cpm.rows() >= bll->cuv &&
-            detail::holds(bll->bfd, bll->nsx, bll->nsv) && sized(bll->fd_x, bll->nsx) &&
-            sized(bll->density_x, bll->nsx) && sized(bll->crfd_x, bll->nsx) &&
-            sized(bll->prd_x, bll->nsx) && sized(bll->fd_v, bll->nsv) &&
-            sized(bll->density_v, bll->nsv) && sized(bll->crfd_v, bll->nsv) &&
-            sized(bll->prd_v, bll->nsv);
+            bll->n_mts_raw.size() == bll->Beta.size() &&
+            bll->m_mts_raw.size() == bll->Beta.size() && nc == bll->cu + bll->cv + bll->cuv &&
+            detail::holds(bll->B, bll->ns, nc) && detail::holds(bll->B_raw, bll->ns, nc) &&
+            bll->cpm.rows() >= bll->cuv && detail::holds(bll->bfd, bll->nsx, bll->nsv) &&
+            sized(bll->fd_x, bll->nsx) && sized(bll->density_x, bll->nsx) &&
+            sized(bll->crfd_x, bll->nsx) && sized(bll->prd_x, bll->nsx) &&
+            sized(bll->fd_v, bll->nsv) && sized(bll->density_v, bll->nsv) &&
+            sized(bll->crfd_v, bll->nsv) && sized(bll->prd_v, bll->nsv);
         if (!made)
-            detail::fatal_format("\n%s: the fit bll holds no fitted distribution; "
-                                 "Wrapper_Smooth_BivLL makes it",
-                                 who);
+            detail::fatal_format(
+                "\n%s: the fit bll holds no fitted distribution; "
+                "Wrapper_Smooth_BivLL makes it",
+                who);
     }
     Labels l{xv->varid1, xv->varid2, {}};
     detail::anchor_label(l.p, bll->anchor != 0, l.U);

@@ -63,9 +63,10 @@ void ll_design(int nsu, double minu, double incu, int nsv, double minv, double i
 {
     detail::check_degrees("ll_design", cu, cv, cuv);
     if (nsu < 1 || nsv < 0)
-        detail::fatal_format("\nll_design: nsu = %d and nsv = %d; a design needs at least one "
-                             "category of u (and none or some of v)",
-                             nsu, nsv);
+        detail::fatal_format(
+            "\nll_design: nsu = %d and nsv = %d; a design needs at least one "
+            "category of u (and none or some of v)",
+            nsu, nsv);
     if (nsv > 0 && cv == 0) fatal_exit("cv or nsv misspecified");
     if (nsv <= 0 && (cv != 0 || cuv != 0)) fatal_exit("cv or nsv misspecified");
     if (cuv > 0 && (cpm == nullptr || cpm->rows() < cuv || cpm->cols() < 2))
@@ -124,9 +125,10 @@ namespace detail {
 void check_degrees(const char* who, int cu, int cv, int cuv)
 {
     if (cu < 0 || cv < 0 || cuv < 0)
-        fatal_format("\n%s: the degrees %d and %d and the number of cross products %d cannot be "
-                     "negative",
-                     who, cu, cv, cuv);
+        fatal_format(
+            "\n%s: the degrees %d and %d and the number of cross products %d cannot be "
+            "negative",
+            who, cu, cv, cuv);
 }
 
 void LL_WORK::size(const Matrix<double>& B, int ns_, int nc_)
@@ -441,9 +443,9 @@ int ll_fit(std::FILE* fp, const Matrix<double>& B, const Matrix<double>& B_raw,
                       "bivariate log-linear fit of degrees %d and %d with %d cross product(s)", cu,
                       cv, cuv);
     detail::fatal_detail("Criterion not satisfied after max_nit iterations",
-                 "ll_fit: the %s of %d categories did not converge within %d Newton steps; "
-                 "moment %d is still %g from the observed one (criterion %g)",
-                 fit, ns, max_nit, worst_j + 1, worst, crit);
+                         "ll_fit: the %s of %d categories did not converge within %d Newton steps; "
+                         "moment %d is still %g from the observed one (criterion %g)",
+                         fit, ns, max_nit, worst_j + 1, worst, crit);
 }
 
 }  // namespace scorelink

@@ -33,10 +33,10 @@ void require_bll_fit(const char* who, const char* name, const BLL_FIT* fit, cons
     const auto sized = [](const std::vector<double>& v, int k) {
         return k > 0 && v.size() == static_cast<std::size_t>(k);
     };
-    const bool made = sized(fit->prd_x, fit->nsx) && sized(fit->crfd_x, fit->nsx) &&
-                      sized(fit->crfd_v, fit->nsv) &&
-                      (!joint || (fit->bdensity.rows() == fit->nsx &&
-                                  fit->bdensity.cols() == fit->nsv));
+    const bool made =
+        sized(fit->prd_x, fit->nsx) && sized(fit->crfd_x, fit->nsx) &&
+        sized(fit->crfd_v, fit->nsv) &&
+        (!joint || (fit->bdensity.rows() == fit->nsx && fit->bdensity.cols() == fit->nsv));
     if (!made)
         detail::fatal_format(
             "\n%s: the fit %s holds no fitted distribution; Wrapper_Smooth_BivLL makes it", who,
@@ -47,9 +47,10 @@ void require_bll_fit(const char* who, const char* name, const BLL_FIT* fit, cons
             "other data",
             who, name, fit->nsx, fit->nsv, record, b->ncat1, b->ncat2);
     if (fit->anchor != anchor)
-        detail::fatal_format("\n%s: the fit %s was made with anchor = %d, but this equating has "
-                             "anchor = %d",
-                             who, name, fit->anchor, anchor);
+        detail::fatal_format(
+            "\n%s: the fit %s was made with anchor = %d, but this equating has "
+            "anchor = %d",
+            who, name, fit->anchor, anchor);
 }
 
 // The checks of the random-groups wrappers: their codes and both records.

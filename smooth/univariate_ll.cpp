@@ -13,8 +13,7 @@ namespace detail {
 
 void check_fit_settings(const char* who, int n, double crit)
 {
-    if (n < 1)
-        fatal_format("\n%s: n = %d; a fit needs at least one person", who, n);
+    if (n < 1) fatal_format("\n%s: n = %d; a fit needs at least one person", who, n);
     if (!(crit > 0.0) || !std::isfinite(crit))
         fatal_format("\n%s: crit = %g; the convergence criterion must be a number above 0", who,
                      crit);
@@ -90,9 +89,10 @@ void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const
             ull->n_mts.size() != c || ull->m_mts.size() != c || ull->n_mts_raw.size() != c ||
             ull->m_mts_raw.size() != c || !detail::holds(ull->B, ull->ns, ull->c) ||
             !detail::holds(ull->B_raw, ull->ns, ull->c))
-            detail::fatal_format("\n%s: the fit ull holds no fitted distribution; "
-                                 "Wrapper_Smooth_UniLL makes it",
-                                 who);
+            detail::fatal_format(
+                "\n%s: the fit ull holds no fitted distribution; "
+                "Wrapper_Smooth_UniLL makes it",
+                who);
     }
     const int c = ull->c;
     const int ns = ull->ns;

@@ -47,7 +47,8 @@ public:
         if (rows < 0) rows = 0;
         if (cols < 0) cols = 0;
         const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-        if (count > (std::size_t{1} << 40) / sizeof(T)) alloc_error("allocation failure 2 in matrix()");
+        if (count > (std::size_t{1} << 40) / sizeof(T))
+            alloc_error("allocation failure 2 in matrix()");
         try {
             data_.assign(count, value);
         } catch (const std::bad_alloc&) {

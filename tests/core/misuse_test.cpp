@@ -232,7 +232,8 @@ TEST(MemoryErrorDeath, ArraysNoScoreTableNeedsEndThroughAllocError)
     EXPECT_FATAL(sl::dvector(0, LONG_MAX), std::string(vector_failure) + "dvector\\(\\)\n");
     EXPECT_FATAL(sl::ivector(LONG_MIN, LONG_MAX), std::string(vector_failure) + "ivector\\(\\)\n");
     EXPECT_FATAL(sl::cvector(1L << 41, 1L << 42), std::string(vector_failure) + "cvector\\(\\)\n");
-    EXPECT_FATAL(sl::double_matrix(0, 1L << 30, 0, 1L << 30), "allocation failure 2 in matrix\\(\\)");
+    EXPECT_FATAL(sl::double_matrix(0, 1L << 30, 0, 1L << 30),
+                 "allocation failure 2 in matrix\\(\\)");
     EXPECT_FATAL(sl::int_matrix(0, LONG_MAX, 0, 1), "allocation failure 1 in matrix\\(\\)");
     EXPECT_FATAL(sl::Matrix<double>(INT_MAX, INT_MAX), "allocation failure 2 in matrix\\(\\)");
     EXPECT_FATAL(
@@ -290,8 +291,7 @@ TEST(SilentResultDeath, ReadersRefuseFilesThatWouldGiveNonsense)
          [&] { sl::ReadRawGet_USTATS("blank.dat", 1, 0, 4, 1, 'X', &s); },
          "^In file blank.dat: none of its 3 lines holds data; a raw-score file has one line per "
          "person\n"},
-        {"empty frequency file",
-         [&] { sl::ReadFdGet_USTATS("empty.dat", 1, 2, 0, 4, 1, 'X', &s); },
+        {"empty frequency file", [&] { sl::ReadFdGet_USTATS("empty.dat", 1, 2, 0, 4, 1, 'X', &s); },
          "^In file empty.dat: the file holds no data lines; a frequency file has one line per "
          "score\n"},
         {"frequencies all 0", [&] { sl::ReadFdGet_USTATS("zero.dat", 1, 2, 0, 4, 1, 'X', &s); },
@@ -332,8 +332,7 @@ TEST(SilentResultDeath, FixedColumnsRefuseTabsNulBytesAndTheirOwnInput)
         {"tab in a field", [&] { sl::convert_fixed_columns("tab.dat", 2, fields, "out.dat"); },
          "^In file tab.dat, line 1: position 39 \\(in the field at positions 39-40\\) holds a "
          "tab; fixed-column files must use blanks only\n"},
-        {"NUL byte in a field",
-         [&] { sl::convert_fixed_columns("nul.dat", 2, fields, "out.dat"); },
+        {"NUL byte in a field", [&] { sl::convert_fixed_columns("nul.dat", 2, fields, "out.dat"); },
          "^In file nul.dat, line 1: position 38 \\(in the field at positions 37-38\\) holds a "
          "NUL byte"},
         {"output named as the input",
@@ -367,15 +366,13 @@ TEST(MessageDeath, StatedMessagesAreKeptAndALineSaysWhatWentWrongWhere)
     sl::USTATS s;
     sl::BSTATS b;
     expect_all({
-        {"no file open",
-         [&] { sl::ReadRawGet_USTATS("missing.dat", 1, 0, 5, 1, 'X', &s); },
+        {"no file open", [&] { sl::ReadRawGet_USTATS("missing.dat", 1, 0, 5, 1, 'X', &s); },
          "^No file open\n\nThe file \"missing.dat\" cannot be opened for reading: No such file "
          "or directory\n\n\nType return to exit\n$"},
         {"no output file open",
          [&] { sl::convert_fixed_columns("dup.dat", 1, fields, "no/such/dir/out.dat"); },
          "^No file open\n\nThe file \"no/such/dir/out.dat\" cannot be opened for writing\n"},
-        {"score listed twice",
-         [&] { sl::ReadFdGet_USTATS("dup.dat", 1, 2, 0, 4, 1, 'X', &s); },
+        {"score listed twice", [&] { sl::ReadFdGet_USTATS("dup.dat", 1, 2, 0, 4, 1, 'X', &s); },
          "^\nError somewhere in ReadFdGet_USTATS\\(\\)\nIn file dup.dat, score 1 is listed on "
          "line 2 and again on line 3: list every score once\n"},
         {"raw score below the scale, after a blank line",

@@ -617,11 +617,11 @@ TEST_F(CinegDeathTest, ReliabilityOutsideTheUnitInterval)
         const double rv = std::stod(rv_text);
         sl::INALL in;
         sl::RAWEQ_RESULTS r;
-        EXPECT_FATAL(sl::Wrapper_CGEquate('C', 'F', 'N', 0.5, 0, rv, 0.7, &ext1_, &ext2_, 0, &in,
-                                          &r),
-                     std::string("^\nrv1 or rv2 invalid\nWrapper_CGEquate: rv1 = ") + rv_text +
-                         " and rv2 = 0.7; each must lie in \\[0, 1\\]\n\n\nType return to "
-                         "exit\n$");
+        EXPECT_FATAL(
+            sl::Wrapper_CGEquate('C', 'F', 'N', 0.5, 0, rv, 0.7, &ext1_, &ext2_, 0, &in, &r),
+            std::string("^\nrv1 or rv2 invalid\nWrapper_CGEquate: rv1 = ") + rv_text +
+                " and rv2 = 0.7; each must lie in \\[0, 1\\]\n\n\nType return to "
+                "exit\n$");
         EXPECT_FATAL(sl::Wrapper_CGEquate('C', 'G', 'N', 0.5, 0, 0.7, rv, &ext1_, &ext2_, 0, &in,
                                           &r),
                      "rv1 or rv2 invalid");

@@ -62,7 +62,7 @@ protected:
         load({{4, 2, 1}, {3, 6, 2}, {1, 3, 5}}, "xv.dat", &xv_);
         load({{2, 1, 1}, {4, 5, 3}, {1, 4, 6}, {0, 1, 3}}, "yv.dat", &yv_);
         load({{4, 2, 1}, {0, 0, 0}}, "xconst.dat", &x_const_, 1);  // X is 1 for everybody
-        load({{3, 0}, {5, 0}, {2, 0}}, "vconst.dat", &v_const_);    // V is 0 for everybody
+        load({{3, 0}, {5, 0}, {2, 0}}, "vconst.dat", &v_const_);   // V is 0 for everybody
         // X on 0..2 by 1 and Y on 0..1 by 0.5: one more location, half the step.
         write_file("yh.dat", "0 0\n0.5 1\n1 2\n0.5 0\n");
         sl::ReadRawGet_BSTATS("yh.dat", 1, 2, 0, 1, 0.5, 0, 2, 1, 'Y', 'V', &y_half_);
@@ -108,8 +108,8 @@ TEST_F(MemoryErrorDeath, CinegEquipercentileMethodsNeedOneIncrementOfXAndY)
                          [this, m] {
                              sl::INALL in;
                              sl::RAWEQ_RESULTS r;
-                             sl::Wrapper_CGEquate('C', m, 'N', 0.5, 0, 0.6, 0.7, &xv_, &y_half_,
-                                                  0, &in, &r);
+                             sl::Wrapper_CGEquate('C', m, 'N', 0.5, 0, 0.6, 0.7, &xv_, &y_half_, 0,
+                                                  &in, &r);
                          },
                          "^\n" +
                              literal("Wrapper_CGEquate: the equipercentile methods need X and Y "

@@ -103,9 +103,7 @@ TEST_F(MemoryErrorDeath, ConversionScalesAndTablesAreChecked)
          "ReadRawToSSConvTable: the raw-score scale of the conversion table .* \\(min nan, max "
          "4, inc 1\\) cannot be used: a bound or the increment is not a finite number"},
         {"conversion of another table size",
-         [&] {
-             sl::ess_convert(0, 4, 1, 0, 4, 1, eq, short_table, 0, 0, 0, essu, essr);
-         },
+         [&] { sl::ess_convert(0, 4, 1, 0, 4, 1, eq, short_table, 0, 0, 0, essu, essr); },
          literal("ess_convert: the conversion table holds 2 x 6 values, but raw scores 0 to 4 "
                  "by 1 need 2 x 7; ReadRawToSSConvTable reads it")},
         {"conversion on a scale of X without increment",
@@ -146,11 +144,11 @@ TEST_F(MemoryErrorDeath, TheScaleScoreReportChecksItsRecordsBeforeWriting)
         std::function<void(std::FILE*)> write;
         std::string message;
     } cases[] = {
-        {"before Wrapper_ESS",
-         [&](std::FILE* fp) { sl::Print_EquatedSS(fp, "T", &no_table, &s); },
+        {"before Wrapper_ESS", [&](std::FILE* fp) { sl::Print_EquatedSS(fp, "T", &no_table, &s); },
          "^\nPrint_EquatedSS: the INALL holds no conversion table; Wrapper_ESS reads it and "
          "converts the equated raw scores\n"},
-        {"unfilled scale scores", [&](std::FILE* fp) { sl::Print_EquatedSS(fp, "T", &in_, &unfilled); },
+        {"unfilled scale scores",
+         [&](std::FILE* fp) { sl::Print_EquatedSS(fp, "T", &in_, &unfilled); },
          literal("Print_EquatedSS: the scale-score record holds 0 x 0 scale scores, but the "
                  "settings are for 1 method(s) x 5 score(s); Wrapper_ESS fills it for these "
                  "settings")},

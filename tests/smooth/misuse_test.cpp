@@ -176,16 +176,16 @@ TEST_F(MemoryErrorDeath, PresmoothedWrappersRefuseFitsOfOtherData)
          [this] {
              sl::INALL in;
              sl::RAWEQ_RESULTS r;
-             sl::Wrapper_CGLogLin('C', 'E', 'L', 0.5, 0, 0, 0, &xv_, &yv_, &bllxv_, &bllxi_ext_,
-                                  0, &in, &r);
+             sl::Wrapper_CGLogLin('C', 'E', 'L', 0.5, 0, 0, 0, &xv_, &yv_, &bllxv_, &bllxi_ext_, 0,
+                                  &in, &r);
          },
          "Wrapper_CGLogLin: the fit bllyv has 4 x 2 score categories, but yv has 3 x 3"},
         {"external-anchor fit for an internal anchor",
          [this] {
              sl::INALL in;
              sl::RAWEQ_RESULTS r;
-             sl::Wrapper_CGLogLin('C', 'E', 'L', 0.5, 1, 0, 0, &xi_, &xi_, &bllxi_ext_,
-                                  &bllxi_int_, 0, &in, &r);
+             sl::Wrapper_CGLogLin('C', 'E', 'L', 0.5, 1, 0, 0, &xi_, &xi_, &bllxi_ext_, &bllxi_int_,
+                                  0, &in, &r);
          },
          "Wrapper_CGLogLin: the fit bllxv was made with anchor = 0, but this equating has "
          "anchor = 1"},
@@ -470,8 +470,8 @@ TEST_F(MisfitDeath, CodesThatAreNotTheWrappers)
          [this] {
              sl::INALL in;
              sl::RAWEQ_RESULTS r;
-             sl::Wrapper_CGLogLin('C', '\0', 'L', 0.5, 0, 0.6, 0.7, &xv_, &yv_, &bllxv_, &bllyv_,
-                                  0, &in, &r);
+             sl::Wrapper_CGLogLin('C', '\0', 'L', 0.5, 0, 0.6, 0.7, &xv_, &yv_, &bllxv_, &bllyv_, 0,
+                                  &in, &r);
          },
          "Method code character 0 is not a method of CINEG equating with log-linear smoothing"},
     });
@@ -501,8 +501,8 @@ TEST_F(MisfitDeath, AnInternalAnchorMustFitTheData)
          [this] {
              sl::INALL in;
              sl::RAWEQ_RESULTS r;
-             sl::Wrapper_CGLogLin('C', 'E', 'L', 0.5, 1, 0, 0, &xv_, &yv_, &bllxv_, &bllyv_, 0,
-                                  &in, &r);
+             sl::Wrapper_CGLogLin('C', 'E', 'L', 0.5, 1, 0, 0, &xv_, &yv_, &bllxv_, &bllyv_, 0, &in,
+                                  &r);
          },
          "Wrapper_CGLogLin: an internal anchor is part of the total score, but xv \\(xv.dat\\)"},
     });

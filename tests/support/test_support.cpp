@@ -72,8 +72,7 @@ std::string literal(const std::string& text)
     return out;
 }
 
-void expect_report_refused(const std::function<void(std::FILE*)>& write,
-                           const std::string& regex)
+void expect_report_refused(const std::function<void(std::FILE*)>& write, const std::string& regex)
 {
     const char* name = "refused-report.out";
     std::remove(name);

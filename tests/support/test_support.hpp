@@ -40,8 +40,7 @@ std::string literal(const std::string& text);
 // given a fresh file "refused-report.out" in the current directory; the
 // program must end with status 1 and a message matching regex, and the file
 // must stay empty (nothing is written from bad state).
-void expect_report_refused(const std::function<void(std::FILE*)>& write,
-                           const std::string& regex);
+void expect_report_refused(const std::function<void(std::FILE*)>& write, const std::string& regex);
 
 // For death tests: messages written to standard output go to standard error
 // (where the death test looks for them), and standard input is empty so that
