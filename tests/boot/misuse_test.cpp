@@ -11,7 +11,9 @@
 #include "support/test_support.hpp"
 
 namespace sl = scorelink;
-using sl::testing::expect_report_refused;
+using Case = sl::testing::FatalCase;
+using sl::testing::expect_fatal_cases;
+using sl::testing::expect_reports_refused;
 using sl::testing::TempDir;
 using sl::testing::write_file;
 
@@ -50,11 +52,7 @@ using MemoryErrorDeath = Misuse;
 
 TEST_F(MisfitDeath, TheBootstrapNamesTheStepLeftOut)
 {
-    const struct {
-        const char* name;
-        std::function<void()> run;
-        const char* regex;
-    } cases[] = {
+    expect_fatal_cases({
         // No code at all: the settings were never written, whatever else.
         {"settings never filled",
          [] {
@@ -96,11 +94,7 @@ TEST_F(MisfitDeath, TheBootstrapNamesTheStepLeftOut)
              sl::Wrapper_BootLoop(&in_, 5, &seed, nullptr, nullptr);
          },
          "Wrapper_BootLoop: braw is a null pointer"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FATAL(c.run(), c.regex);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -122,11 +116,7 @@ TEST_F(MemoryErrorDeath, TheReportsCheckTheirRecordsBeforeWriting)
         sl::ReadFdGet_USTATS("x6.dat", 1, 2, 0, 6, 1, 'X', &x6);
         sl::Wrapper_RGEquate('R', 'E', 'N', &x6, &y_, 0, &in, &other);
     }
-    const struct {
-        const char* name;
-        std::function<void(std::FILE*)> write;
-        const char* message;
-    } cases[] = {
+    expect_reports_refused({
         {"raw scores before the bootstrap",
          [&](std::FILE* fp) { sl::Print_BootRawSE(fp, "T", &in_, &r_, &unfilled_raw, 0); },
          "^\nPrint_BootRawSE: the settings hold no bootstrap of at least 2 replications \\(nboot "
@@ -151,11 +141,7 @@ TEST_F(MemoryErrorDeath, TheReportsCheckTheirRecordsBeforeWriting)
              sl::Print_BootSSSE(fp, "T", &never_filled, &s_, &bss, 0);
          },
          "Print_BootSSSE: the INALL holds no settings of an equating"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expect_report_refused(c.write, c.message);
-    }
+    });
     EXPECT_FATAL(sl::Print_BootRawSE(nullptr, "T", &booted, &r_, &braw, 0),
                  "^\nPrint_BootRawSE: the output file is a null pointer");
     EXPECT_FATAL(sl::Print_BootSSSE(nullptr, "T", &booted, &s_, &bss, 0),

@@ -24,27 +24,15 @@
 #include "support/test_support.hpp"
 
 namespace sl = scorelink;
-using sl::testing::expect_report_refused;
+using Case = sl::testing::FatalCase;
+using sl::testing::expect_fatal_cases;
+using sl::testing::expect_reports_refused;
 using sl::testing::literal;
 using sl::testing::read_file;
 using sl::testing::TempDir;
 using sl::testing::write_file;
 
 namespace {
-
-struct Case {
-    const char* name;
-    std::function<void()> run;
-    std::string regex;
-};
-
-void expect_all(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FATAL(c.run(), c.regex);
-    }
-}
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -108,7 +96,7 @@ TEST(MemoryErrorDeath, EveryReaderChecksItsScale)
                          },
                          literal("ReadRawGet_BSTATS: the scale of the column variable" + tail)});
     }
-    expect_all(cases);
+    expect_fatal_cases(cases);
 }
 
 TEST(MemoryErrorDeath, NullRecordsNamesAndColumnsOfTheReaders)
@@ -117,7 +105,7 @@ TEST(MemoryErrorDeath, NullRecordsNamesAndColumnsOfTheReaders)
     write_file("raw.dat", "1 2\n2 3\n");
     const sl::FIXED_FIELD fields[1] = {{0, 1, 1}};
     double lo, hi;
-    expect_all({
+    expect_fatal_cases({
         {"null USTATS", [] { sl::ReadRawGet_USTATS("raw.dat", 1, 0, 4, 1, 'X', nullptr); },
          "^\nReadRawGet_USTATS: s is a null pointer\n"},
         {"null USTATS of frequencies",
@@ -192,11 +180,7 @@ TEST(MemoryErrorDeath, ReportsRefuseNullFilesAndRecordsTheyCannotRead)
                  "first\n");
     EXPECT_FATAL(sl::append_file_to_report("x.dat", nullptr),
                  "append_file_to_report: the output file is a null pointer");
-    const struct {
-        const char* name;
-        std::function<void(std::FILE*)> write;
-        const char* message;
-    } cases[] = {
+    expect_reports_refused({
         {"unfilled USTATS", [&](std::FILE* fp) { sl::Print_UnivStats(fp, "T", &unfilled); },
          "Print_UnivStats: s holds no frequency table of its 5 score\\(s\\); the readers fill it"},
         {"null USTATS", [](std::FILE* fp) { sl::Print_UnivStats(fp, "T", nullptr); },
@@ -213,11 +197,7 @@ TEST(MemoryErrorDeath, ReportsRefuseNullFilesAndRecordsTheyCannotRead)
          "print_matrix_list: 3 x 2 values are asked for, but the matrix holds 2 x 2"},
         {"null file name", [](std::FILE* fp) { sl::append_file_to_report(nullptr, fp); },
          "append_file_to_report: fname is a null pointer"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expect_report_refused(c.write, c.message);
-    }
+    });
     // Without its bivariate tables the short report is still written.
     const std::string out =
         sl::testing::capture([&](std::FILE* fp) { sl::Print_BivStats(fp, "T", &no_tables, 0); });
@@ -283,7 +263,7 @@ TEST(SilentResultDeath, ReadersRefuseFilesThatWouldGiveNonsense)
     sl::BSTATS b;
     double lo, hi, mts[4];
     int fd[2] = {INT_MAX, 1};
-    expect_all({
+    expect_fatal_cases({
         {"empty raw file", [&] { sl::ReadRawGet_USTATS("empty.dat", 1, 0, 4, 1, 'X', &s); },
          "^In file empty.dat: the file holds no data lines; a raw-score file has one line per "
          "person\n"},
@@ -328,7 +308,7 @@ TEST(SilentResultDeath, FixedColumnsRefuseTabsNulBytesAndTheirOwnInput)
     write_file("nul.dat", items + std::string("2\0 3", 4) + "\n");
     std::filesystem::create_hard_link("data.dat", "link.dat");
     const sl::FIXED_FIELD fields[2] = {{0, 37, 38}, {0, 39, 40}};
-    expect_all({
+    expect_fatal_cases({
         {"tab in a field", [&] { sl::convert_fixed_columns("tab.dat", 2, fields, "out.dat"); },
          "^In file tab.dat, line 1: position 39 \\(in the field at positions 39-40\\) holds a "
          "tab; fixed-column files must use blanks only\n"},
@@ -365,7 +345,7 @@ TEST(MessageDeath, StatedMessagesAreKeptAndALineSaysWhatWentWrongWhere)
     const sl::FIXED_FIELD fields[1] = {{0, 1, 1}};
     sl::USTATS s;
     sl::BSTATS b;
-    expect_all({
+    expect_fatal_cases({
         {"no file open", [&] { sl::ReadRawGet_USTATS("missing.dat", 1, 0, 5, 1, 'X', &s); },
          "^No file open\n\nThe file \"missing.dat\" cannot be opened for reading: No such file "
          "or directory\n\n\nType return to exit\n$"},

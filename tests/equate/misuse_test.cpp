@@ -14,7 +14,9 @@
 #include "support/test_support.hpp"
 
 namespace sl = scorelink;
-using sl::testing::expect_report_refused;
+using Case = sl::testing::FatalCase;
+using sl::testing::expect_fatal_cases;
+using sl::testing::expect_reports_refused;
 using sl::testing::literal;
 using sl::testing::TempDir;
 using sl::testing::write_file;
@@ -37,12 +39,6 @@ void load(const Table& t, const char* fname, sl::BSTATS* b, double min1 = 0, dou
     sl::ReadRawGet_BSTATS(fname, 1, 2, min1, min1 + static_cast<double>(t.size() - 1), 1, min2,
                           min2 + inc2 * static_cast<double>(t[0].size() - 1), inc2, 'X', 'V', b);
 }
-
-struct Case {
-    const char* name;
-    std::function<void()> run;
-    std::string regex;
-};
 
 // Data of every design: X and Y of random groups (and X with one score
 // only), X and Y of a single group, and both CINEG populations with an
@@ -79,14 +75,6 @@ protected:
     sl::BSTATS xv_, yv_, x_const_, v_const_, y_half_, xi_, yi_, xi_cov0_, xi_bad_, xi_far_;
 };
 
-void expect_all(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FATAL(c.run(), c.regex);
-    }
-}
-
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
@@ -116,7 +104,7 @@ TEST_F(MemoryErrorDeath, CinegEquipercentileMethodsNeedOneIncrementOfXAndY)
                                      "on one increment, but X (xv, xv.dat) has increment 1 and "
                                      "Y (yv, yh.dat) 0.5") +
                              "\n"});
-    expect_all(cases);
+    expect_fatal_cases(cases);
     // The linear methods do not index Y by the increment of X.
     sl::INALL in;
     sl::RAWEQ_RESULTS r;
@@ -127,7 +115,7 @@ TEST_F(MemoryErrorDeath, CinegEquipercentileMethodsNeedOneIncrementOfXAndY)
 TEST_F(MemoryErrorDeath, ReliabilitiesThatAreNotNumbersAreRefused)
 {
     sl::Matrix<double> b(3, 3, 1.0 / 9);
-    expect_all({
+    expect_fatal_cases({
         {"rv1 NaN",
          [this] {
              sl::INALL in;
@@ -166,7 +154,7 @@ TEST_F(MemoryErrorDeath, LaterReplicationsOfALargerXAreRefused)
     load({{1, 1}, {2, 1}, {1, 2}, {0, 1}, {1, 1}, {0, 2}, {1, 0}}, "xyw.dat", &xy_wide);
     sl::BSTATS xv_wide;
     load({{4, 2, 1}, {3, 6, 2}, {1, 3, 5}, {1, 1, 1}}, "xvw.dat", &xv_wide);
-    expect_all({
+    expect_fatal_cases({
         {"random groups",
          [&] {
              sl::INALL in;
@@ -216,11 +204,7 @@ TEST_F(MemoryErrorDeath, EquatingReportsCheckTheirRecordsBeforeWriting)
         sl::INALL wide;
         sl::Wrapper_RGEquate('R', 'E', 'N', &x_wide_, &y_, 0, &wide, &wide_r);
     }
-    const struct {
-        const char* name;
-        std::function<void(std::FILE*)> write;
-        std::string message;
-    } cases[] = {
+    expect_reports_refused({
         {"unfilled results", [&](std::FILE* fp) { sl::Print_RGEquate(fp, "T", &rg, &unfilled); },
          "^\nPrint_RGEquate: the results record holds no equated scores; the equating wrapper "
          "that wrote the settings fills it\n"},
@@ -263,16 +247,8 @@ TEST_F(MemoryErrorDeath, EquatingReportsCheckTheirRecordsBeforeWriting)
         {"shared table of null results",
          [&](std::FILE* fp) { sl::print_equated_raw_table(fp, &rg, nullptr); },
          "print_equated_raw_table: r is a null pointer"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expect_report_refused(c.write, c.message);
-    }
-    const struct {
-        const char* name;
-        std::function<void()> write;
-        const char* message;
-    } null_files[] = {
+    });
+    expect_fatal_cases({
         {"Print_RGEquate", [&] { sl::Print_RGEquate(nullptr, "T", &rg, &rg_r); },
          "^\nPrint_RGEquate: the output file is a null pointer; open the report file first\n"},
         {"Print_SGEquate", [&] { sl::Print_SGEquate(nullptr, "T", &sg, &sg_r); },
@@ -283,11 +259,7 @@ TEST_F(MemoryErrorDeath, EquatingReportsCheckTheirRecordsBeforeWriting)
          "Print_SynthDensities: the output file is a null pointer"},
         {"print_equated_raw_table", [&] { sl::print_equated_raw_table(nullptr, &rg, &rg_r); },
          "print_equated_raw_table: the output file is a null pointer"},
-    };
-    for (const auto& c : null_files) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FATAL(c.write(), c.message);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -303,7 +275,7 @@ TEST_F(SilentResultDeath, LinearMethodsNeedScoresThatVary)
             sl::Wrapper_CGEquate('C', method, 'N', 0.5, anchor, 0, 0, xv, yv, 0, &in, &r);
         };
     };
-    expect_all({
+    expect_fatal_cases({
         {"random groups, X",
          [this] {
              sl::INALL in;
@@ -382,7 +354,7 @@ TEST_F(MisfitDeath, CodesOutsideAWrappersTable)
                                  &r);
         };
     };
-    expect_all({
+    expect_fatal_cases({
         {"random groups, method Q", rg('R', 'Q', 'N'),
          "^\nWrapper_RGEquate: method code 'Q' is not one of M, L, E\n"},
         {"random groups, method e", rg('R', 'e', 'N'), "method code 'e' is not one of M, L, E"},
@@ -436,7 +408,7 @@ TEST_F(MisfitDeath, AnInternalAnchorMustFitTheData)
     cases.push_back({"two increments", cg('L', &xi_, &y_half_),
                      "Wrapper_CGEquate: an internal anchor is part of the total score, so both "
                      "need one increment, but yv \\(yh.dat\\) has increments 0.5 and 1"});
-    expect_all(cases);
+    expect_fatal_cases(cases);
     // An external anchor makes no claim on the scores.
     sl::INALL in;
     sl::RAWEQ_RESULTS r;
@@ -448,7 +420,7 @@ TEST_F(MisfitDeath, WrappersRefuseRecordsNeverFilled)
 {
     sl::USTATS never_read;
     sl::BSTATS never_read2;
-    expect_all({
+    expect_fatal_cases({
         {"random groups, x",
          [&] {
              sl::INALL in;
@@ -499,7 +471,7 @@ TEST_F(MisfitDeath, WrappersRefuseRecordsNeverFilled)
 
 TEST_F(MessageDeath, StatedMessagesOfCinegAreFollowedByTheValues)
 {
-    expect_all({
+    expect_fatal_cases({
         {"reliability above 1",
          [this] {
              sl::INALL in;

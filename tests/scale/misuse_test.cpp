@@ -14,26 +14,14 @@
 #include "support/test_support.hpp"
 
 namespace sl = scorelink;
-using sl::testing::expect_report_refused;
+using Case = sl::testing::FatalCase;
+using sl::testing::expect_fatal_cases;
+using sl::testing::expect_reports_refused;
 using sl::testing::literal;
 using sl::testing::TempDir;
 using sl::testing::write_file;
 
 namespace {
-
-struct Case {
-    const char* name;
-    std::function<void()> run;
-    std::string regex;
-};
-
-void expect_all(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FATAL(c.run(), c.regex);
-    }
-}
 
 // Random-groups equating of X to Y on 0..4 and the conversion table of Y.
 class Misuse : public ::testing::Test {
@@ -86,7 +74,7 @@ TEST_F(MemoryErrorDeath, ConversionScalesAndTablesAreChecked)
     const double eq[5] = {0, 1, 2, 3, 4};
     double essu[5], essr[5];
     const sl::Matrix<double> short_table(2, 6, 1.0);
-    expect_all({
+    expect_fatal_cases({
         {"increment 0", ess(0, 4, 0, "yct.dat", 0, 0, 0),
          "^\n" +
              literal("Wrapper_ESS: the raw-score scale of the conversion table (minp, maxp, "
@@ -139,11 +127,7 @@ TEST_F(MemoryErrorDeath, TheScaleScoreReportChecksItsRecordsBeforeWriting)
         sl::Wrapper_CGEquate('C', 'H', 'N', 0.5, 0, 0, 0, &xv, &yv, 0, &cg, &r);
         sl::Wrapper_ESS(&cg, &r, 0, 2, 1, "yct2.dat", 0, 0, 0, &other);
     }
-    const struct {
-        const char* name;
-        std::function<void(std::FILE*)> write;
-        std::string message;
-    } cases[] = {
+    expect_reports_refused({
         {"before Wrapper_ESS", [&](std::FILE* fp) { sl::Print_EquatedSS(fp, "T", &no_table, &s); },
          "^\nPrint_EquatedSS: the INALL holds no conversion table; Wrapper_ESS reads it and "
          "converts the equated raw scores\n"},
@@ -158,11 +142,7 @@ TEST_F(MemoryErrorDeath, TheScaleScoreReportChecksItsRecordsBeforeWriting)
          "method\\(s\\) x 5 score\\(s\\)"},
         {"null scale scores", [&](std::FILE* fp) { sl::Print_EquatedSS(fp, "T", &in_, nullptr); },
          "Print_EquatedSS: s is a null pointer"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expect_report_refused(c.write, c.message);
-    }
+    });
     EXPECT_FATAL(sl::Print_EquatedSS(nullptr, "T", &in_, &s),
                  "^\nPrint_EquatedSS: the output file is a null pointer");
 }
@@ -177,7 +157,7 @@ TEST_F(SilentResultDeath, TablesAndRoundingThatWouldClampOrMislead)
     write_file("short_range.dat", "-0.5 1\n0 2\n1 3\n2 4\n3 5\n3.5 6\n");
     const double eq[5] = {0, 1, 2, 3, 4};
     double essu[5], essr[5];
-    expect_all({
+    expect_fatal_cases({
         {"raw score between the scale's scores", ess(0, 4, 1, "grid.dat", 0, 0, 0),
          "^" +
              literal("In file grid.dat, line 3: raw score 1.5 should be 1, raw score 2 of the "
@@ -221,7 +201,7 @@ TEST_F(SilentResultDeath, TablesAndRoundingThatWouldClampOrMislead)
 TEST_F(MessageDeath, TableMessagesNameTheFileAndTheRows)
 {
     write_file("short.dat", "-0.5 1\n0 2\n1 3\n2 4\n");
-    expect_all({
+    expect_fatal_cases({
         {"end of file", ess(0, 4, 1, "short.dat", 0, 0, 0),
          "^" +
              literal("end-of-file encountered before expected in ReadRawToSSConvTable()\nIn file "

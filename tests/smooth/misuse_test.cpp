@@ -14,7 +14,9 @@
 #include "support/test_support.hpp"
 
 namespace sl = scorelink;
-using sl::testing::expect_report_refused;
+using Case = sl::testing::FatalCase;
+using sl::testing::expect_fatal_cases;
+using sl::testing::expect_reports_refused;
 using sl::testing::literal;
 using sl::testing::TempDir;
 using sl::testing::write_file;
@@ -33,20 +35,6 @@ void load(const Table& t, const char* fname, sl::BSTATS* b)
     write_file(fname, text);
     sl::ReadRawGet_BSTATS(fname, 1, 2, 0, static_cast<double>(t.size() - 1), 1, 0,
                           static_cast<double>(t[0].size() - 1), 1, 'X', 'V', b);
-}
-
-struct Case {
-    const char* name;
-    std::function<void()> run;
-    std::string regex;
-};
-
-void expect_all(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FATAL(c.run(), c.regex);
-    }
 }
 
 // Number-correct distributions of X and Y on 0..4 (and of a 6-item X) with
@@ -103,7 +91,7 @@ TEST_F(MemoryErrorDeath, NegativeDegreesAndCrossProductCounts)
 {
     const double nct[5] = {3, 6, 8, 5, 2};
     const int cpm[2] = {1, 1};
-    expect_all({
+    expect_fatal_cases({
         {"univariate degree",
          [&] {
              sl::ULL_FIT f;
@@ -148,7 +136,7 @@ TEST_F(MemoryErrorDeath, NegativeDegreesAndCrossProductCounts)
 
 TEST_F(MemoryErrorDeath, PresmoothedWrappersRefuseFitsOfOtherData)
 {
-    expect_all({
+    expect_fatal_cases({
         {"beta-binomial fit of another X",
          [this] {
              sl::INALL in;
@@ -215,11 +203,7 @@ TEST_F(MemoryErrorDeath, SmoothingAndEquatingReportsCheckTheirRecordsBeforeWriti
                          &cgll_r);
     sl::Wrapper_SGEquate('S', 'E', 'N', &xv_, 0, &sg, &sg_r);
     sl::Wrapper_CGEquate('C', 'A', 'N', 0.5, 0, 0.6, 0.7, &xv_, &yv_, 0, &cg, &cg_r);
-    const struct {
-        const char* name;
-        std::function<void(std::FILE*)> write;
-        std::string message;
-    } cases[] = {
+    expect_reports_refused({
         {"beta-binomial fit never made",
          [&](std::FILE* fp) { sl::Print_Smooth_BetaBin(fp, "T", &x_, &bb_unfilled); },
          "^\nPrint_Smooth_BetaBin: the fit bb holds no fitted distribution; "
@@ -257,30 +241,23 @@ TEST_F(MemoryErrorDeath, SmoothingAndEquatingReportsCheckTheirRecordsBeforeWriti
          [&](std::FILE* fp) { sl::Print_RGBetaBin(fp, "T", &rgbb, &cgll_r); },
          "Print_RGBetaBin: the results record holds 5 x 3 equated scores, but the settings are "
          "for 1 method\\(s\\) x 5 score\\(s\\)"},
+    });
+    // Every report refuses a null output file, naming itself.
+    std::vector<Case> null_files;
+    const auto refuses_null_file = [&](const char* who, std::function<void()> write) {
+        null_files.push_back({who, std::move(write),
+                              std::string("^\n") + who +
+                                  ": the output file is a null pointer; open the report file "
+                                  "first\n"});
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expect_report_refused(c.write, c.message);
-    }
-    const struct {
-        const char* name;
-        std::function<void()> write;
-    } null_files[] = {
-        {"Print_Smooth_BetaBin", [&] { sl::Print_Smooth_BetaBin(nullptr, "T", &x_, &bbx_); }},
-        {"Print_Smooth_UniLL", [&] { sl::Print_Smooth_UniLL(nullptr, "T", &x_, &ullx_, 0, 0); }},
-        {"Print_Smooth_BivLL",
-         [&] { sl::Print_Smooth_BivLL(nullptr, "T", &xv_, &bllxv_, 0, 0, 0, 0); }},
-        {"Print_RGBetaBin", [&] { sl::Print_RGBetaBin(nullptr, "T", &rgbb, &rgbb_r); }},
-        {"Print_RGLogLin", [&] { sl::Print_RGLogLin(nullptr, "T", &rgll, &rgll_r); }},
-        {"Print_SGLogLin", [&] { sl::Print_SGLogLin(nullptr, "T", &sgll, &sgll_r); }},
-        {"Print_CGLogLin", [&] { sl::Print_CGLogLin(nullptr, "T", &cgll, &cgll_r); }},
-    };
-    for (const auto& c : null_files) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FATAL(c.write(), std::string("^\n") + c.name +
-                                    ": the output file is a null pointer; open the report file "
-                                    "first\n");
-    }
+    refuses_null_file("Print_Smooth_BetaBin", [&] { sl::Print_Smooth_BetaBin(nullptr, "T", &x_, &bbx_); });
+    refuses_null_file("Print_Smooth_UniLL", [&] { sl::Print_Smooth_UniLL(nullptr, "T", &x_, &ullx_, 0, 0); });
+    refuses_null_file("Print_Smooth_BivLL", [&] { sl::Print_Smooth_BivLL(nullptr, "T", &xv_, &bllxv_, 0, 0, 0, 0); });
+    refuses_null_file("Print_RGBetaBin", [&] { sl::Print_RGBetaBin(nullptr, "T", &rgbb, &rgbb_r); });
+    refuses_null_file("Print_RGLogLin", [&] { sl::Print_RGLogLin(nullptr, "T", &rgll, &rgll_r); });
+    refuses_null_file("Print_SGLogLin", [&] { sl::Print_SGLogLin(nullptr, "T", &sgll, &sgll_r); });
+    refuses_null_file("Print_CGLogLin", [&] { sl::Print_CGLogLin(nullptr, "T", &cgll, &cgll_r); });
+    expect_fatal_cases(null_files);
 }
 
 // ---------------------------------------------------------------------------
@@ -356,7 +333,7 @@ TEST_F(SilentResultDeath, ReliabilitiesAndFitSettingsThatMakeNoSense)
                      },
                      "Smooth_BLL: nsu = 5 and nsv = 0; both variables need at least one "
                      "category"});
-    expect_all(cases);
+    expect_fatal_cases(cases);
 }
 
 // ---------------------------------------------------------------------------
@@ -368,7 +345,7 @@ TEST_F(MisfitDeath, FitsThatWereNeverMade)
     sl::BB_FIT bb;
     sl::ULL_FIT ull;
     sl::BLL_FIT bll;
-    expect_all({
+    expect_fatal_cases({
         {"beta-binomial",
          [&] {
              sl::INALL in;
@@ -426,7 +403,7 @@ TEST_F(MisfitDeath, FitsThatWereNeverMade)
 
 TEST_F(MisfitDeath, CodesThatAreNotTheWrappers)
 {
-    expect_all({
+    expect_fatal_cases({
         {"beta-binomial without smoothing",
          [this] {
              sl::INALL in;
@@ -479,7 +456,7 @@ TEST_F(MisfitDeath, CodesThatAreNotTheWrappers)
 
 TEST_F(MisfitDeath, AnInternalAnchorMustFitTheData)
 {
-    expect_all({
+    expect_fatal_cases({
         {"anchor above the total",
          [this] {
              sl::BLL_FIT f;

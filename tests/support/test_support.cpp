@@ -85,6 +85,22 @@ void expect_report_refused(const std::function<void(std::FILE*)>& write, const s
     EXPECT_EQ(read_file(name), "") << "the refused report wrote to its file";
 }
 
+void expect_fatal_cases(const std::vector<FatalCase>& cases)
+{
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FATAL(c.run(), c.regex);
+    }
+}
+
+void expect_reports_refused(const std::vector<RefusedReport>& cases)
+{
+    for (const RefusedReport& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_report_refused(c.write, c.regex);
+    }
+}
+
 void redirect_for_death()
 {
     std::fflush(stdout);

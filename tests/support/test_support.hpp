@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,28 @@ std::string literal(const std::string& text);
 // program must end with status 1 and a message matching regex, and the file
 // must stay empty (nothing is written from bad state).
 void expect_report_refused(const std::function<void(std::FILE*)>& write, const std::string& regex);
+
+// One call of a table of death tests: a name for the trace, the call, and
+// the regular expression its message must match.
+struct FatalCase {
+    const char* name;
+    std::function<void()> run;
+    std::string regex;
+};
+
+// EXPECT_FATAL for every case of the table.
+void expect_fatal_cases(const std::vector<FatalCase>& cases);
+
+// One report writer of a table that must refuse its records (see
+// expect_report_refused).
+struct RefusedReport {
+    const char* name;
+    std::function<void(std::FILE*)> write;
+    std::string regex;
+};
+
+// expect_report_refused for every case of the table.
+void expect_reports_refused(const std::vector<RefusedReport>& cases);
 
 // For death tests: messages written to standard output go to standard error
 // (where the death test looks for them), and standard input is empty so that
