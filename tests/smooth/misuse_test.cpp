@@ -250,10 +250,14 @@ TEST_F(MemoryErrorDeath, SmoothingAndEquatingReportsCheckTheirRecordsBeforeWriti
                                   ": the output file is a null pointer; open the report file "
                                   "first\n"});
     };
-    refuses_null_file("Print_Smooth_BetaBin", [&] { sl::Print_Smooth_BetaBin(nullptr, "T", &x_, &bbx_); });
-    refuses_null_file("Print_Smooth_UniLL", [&] { sl::Print_Smooth_UniLL(nullptr, "T", &x_, &ullx_, 0, 0); });
-    refuses_null_file("Print_Smooth_BivLL", [&] { sl::Print_Smooth_BivLL(nullptr, "T", &xv_, &bllxv_, 0, 0, 0, 0); });
-    refuses_null_file("Print_RGBetaBin", [&] { sl::Print_RGBetaBin(nullptr, "T", &rgbb, &rgbb_r); });
+    refuses_null_file("Print_Smooth_BetaBin",
+                      [&] { sl::Print_Smooth_BetaBin(nullptr, "T", &x_, &bbx_); });
+    refuses_null_file("Print_Smooth_UniLL",
+                      [&] { sl::Print_Smooth_UniLL(nullptr, "T", &x_, &ullx_, 0, 0); });
+    refuses_null_file("Print_Smooth_BivLL",
+                      [&] { sl::Print_Smooth_BivLL(nullptr, "T", &xv_, &bllxv_, 0, 0, 0, 0); });
+    refuses_null_file("Print_RGBetaBin",
+                      [&] { sl::Print_RGBetaBin(nullptr, "T", &rgbb, &rgbb_r); });
     refuses_null_file("Print_RGLogLin", [&] { sl::Print_RGLogLin(nullptr, "T", &rgll, &rgll_r); });
     refuses_null_file("Print_SGLogLin", [&] { sl::Print_SGLogLin(nullptr, "T", &sgll, &sgll_r); });
     refuses_null_file("Print_CGLogLin", [&] { sl::Print_CGLogLin(nullptr, "T", &cgll, &cgll_r); });
