@@ -17,7 +17,8 @@ namespace scorelink {
 // ---------------------------------------------------------------------------
 
 // Writes the message and a line end to standard output, then
-// "\n\nType return to exit\n", waits for one character on standard input and
+// "\n\nType return to exit\n", waits for one character on standard input when
+// it is a terminal (never on a pipe or a file, so that batch jobs end) and
 // ends the program with status 1.
 [[noreturn]] void fatal_exit(const char* message);
 

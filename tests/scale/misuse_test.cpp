@@ -63,6 +63,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using MemoryErrorDeath = Misuse;
 using SilentResultDeath = Misuse;
+using MisfitDeath = Misuse;
 using MessageDeath = Misuse;
 
 // ---------------------------------------------------------------------------
@@ -192,6 +193,33 @@ TEST_F(SilentResultDeath, TablesAndRoundingThatWouldClampOrMislead)
     // A table that reaches beyond Y's scale covers it.
     write_file("wide.dat", "-1.5 0\n-1 1\n0 2\n1 3\n2 4\n3 5\n4 6\n5 7\n5.5 8\n");
     sl::Wrapper_ESS(&in_, &r_, -1, 5, 1, "wide.dat", 0, 0, 0, &s);
+}
+
+// ---------------------------------------------------------------------------
+// Codes, steps and records that do not fit together
+// ---------------------------------------------------------------------------
+
+TEST_F(MisfitDeath, ConversionBeforeAnyEquating)
+{
+    expect_fatal_cases({
+        {"settings never filled",
+         [] {
+             sl::INALL never_filled;
+             sl::RAWEQ_RESULTS r;
+             sl::SSEQ_RESULTS s;
+             sl::Wrapper_ESS(&never_filled, &r, 0, 4, 1, "yct.dat", 0, 0, 0, &s);
+         },
+         "^\nWrapper_ESS: the INALL holds no settings of an equating; an equating wrapper "
+         "called with rep 0 writes them\n"},
+        {"results never filled",
+         [this] {
+             sl::RAWEQ_RESULTS never_filled;
+             sl::SSEQ_RESULTS s;
+             sl::Wrapper_ESS(&in_, &never_filled, 0, 4, 1, "yct.dat", 0, 0, 0, &s);
+         },
+         literal("Wrapper_ESS(): the equated raw scores hold 0 method(s) x 0 score(s), but the "
+                 "equating settings call for 1 x 5")},
+    });
 }
 
 // ---------------------------------------------------------------------------
