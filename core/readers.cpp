@@ -189,6 +189,13 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
     detail::check_scale(who, "the scale of the row variable", rmin, rmax, rinc);
     detail::check_scale(who, "the scale of the column variable", cmin, cmax, cinc);
     check_columns(who, "rowcol", rowcol, "colcol", colcol);
+    const long cells =
+        static_cast<long>(nscores(rmax, rmin, rinc)) * static_cast<long>(nscores(cmax, cmin, cinc));
+    if (cells > INT_MAX)
+        detail::fatal_format(
+            "\n%s: the two scales have %d x %d pairs of scores, more than an int "
+            "counts",
+            who, nscores(rmax, rmin, rinc), nscores(cmax, cmin, cinc));
     std::FILE* f = open_or_die(fname, "r");
     detail::setup_bstats(b, fname, {rowid, rmin, rmax, rinc, nscores(rmax, rmin, rinc)},
                          {colid, cmin, cmax, cinc, nscores(cmax, cmin, cinc)});

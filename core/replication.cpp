@@ -39,8 +39,8 @@ void require_equating_settings(const char* who, const INALL* inall, bool with_xf
 {
     require_pointer(who, "inall", inall);
     const bool scale = scale_problem(inall->min, inall->max, inall->inc) == nullptr;
-    if (inall->nmeth < 1 || inall->names.rows() < inall->nmeth || !scale ||
-        (with_xfd && !inall->xfd))
+    if (inall->nmeth < 1 || inall->names.rows() < inall->nmeth || inall->names.cols() < 12 ||
+        !scale || (with_xfd && !inall->xfd))
         fatal_format(
             "\n%s: the INALL holds no settings of an equating; an equating wrapper "
             "called with rep 0 writes them",

@@ -1,6 +1,7 @@
 // Checks of the data and arguments of the equating wrappers: spread of the
 // scores for linear methods, an internal anchor that fits the data, the
 // scales CINEG methods share, and the anchor reliabilities.
+#include <cmath>
 #include <cstdio>
 
 #include "equate/support.hpp"
@@ -82,6 +83,15 @@ void check_cineg_data(const char* who, const CinegMethod& m, int anchor, const B
             "\n%s: the equipercentile methods need X and Y on one increment, but X (xv, %s) "
             "has increment %g and Y (yv, %s) %g",
             who, xv->filename.c_str(), xv->inc1, yv->filename.c_str(), yv->inc1);
+}
+
+void check_weight(const char* who, double w1)
+{
+    if (!std::isnan(w1)) return;
+    fatal_format(
+        "\n%s: w1 = %g; give the weight of population 1 in [0, 1], or a value outside it for "
+        "weights proportional to the sample sizes",
+        who, w1);
 }
 
 void check_reliabilities(const char* who, double rv1, double rv2)

@@ -123,6 +123,7 @@ void Wrapper_CGEquate(char design, char method, char smooth, double w1, int anch
     const char* who = "Wrapper_CGEquate";
     detail::require_codes(who, design, smooth, 'C', 'N');
     const detail::CinegMethod& m = observed_method(method);
+    detail::check_weight(who, w1);
     detail::require_bstats(who, "xv", xv);
     detail::require_bstats(who, "yv", yv);
     detail::check_cineg_data(who, m, anchor, xv, yv);

@@ -128,6 +128,10 @@ void require_anchor(const char* who, int anchor, const char* name, const BSTATS*
 void check_cineg_data(const char* who, const CinegMethod& m, int anchor, const BSTATS* xv,
                       const BSTATS* yv);
 
+// Ends the program when the weight w1 is not a number (any number outside
+// [0, 1] asks for weights proportional to the sample sizes).
+void check_weight(const char* who, double w1);
+
 // Ends the program with "\nrv1 or rv2 invalid" and a line naming who and
 // both values unless each reliability lies in [0, 1] (NaN does not).
 void check_reliabilities(const char* who, double rv1, double rv2);

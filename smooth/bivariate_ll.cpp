@@ -311,6 +311,13 @@ void Smooth_BLL(int n, int nsu, double minu, double incu, int nsv, double minv, 
     detail::check_scale(who, "the scale of u (minu, incu)", minu, minu + (nsu - 1) * incu, incu);
     detail::check_scale(who, "the scale of v (minv, incv)", minv, minv + (nsv - 1) * incv, incv);
     detail::check_degrees(who, cu, cv, cuv);
+    // A variable of k categories has k - 1 independent powers, and the
+    // nsu*nsv categories determine at most nsu*nsv - 1 coefficients.
+    if (cu > nsu - 1 || cv > nsv - 1 || cu + cv + cuv > nsu * nsv - 1)
+        detail::fatal_format(
+            "\n%s: degrees %d and %d with %d cross product(s) need more categories than the %d "
+            "of u and %d of v (at most %d and %d, and %d columns in all)",
+            who, cu, cv, cuv, nsu, nsv, nsu - 1, nsv - 1, nsu * nsv - 1);
     detail::check_fit_settings(who, n, crit);
     if (anchor != 0 && anchor != 1)
         detail::fatal_format(

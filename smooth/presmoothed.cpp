@@ -155,6 +155,7 @@ void Wrapper_CGLogLin(char design, char method, char smooth, double w1, int anch
             "\nMethod code %s is not a method of CINEG equating with log-linear smoothing: "
             "use C, E, F, G, H or A",
             detail::CodeText(method).text);
+    detail::check_weight(who, w1);
     detail::require_bstats(who, "xv", xv);
     detail::require_bstats(who, "yv", yv);
     detail::check_cineg_data(who, *m, anchor, xv, yv);

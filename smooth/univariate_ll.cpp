@@ -38,6 +38,13 @@ void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, 
     if (ns < 1) detail::fatal_format("\n%s: ns = %d; a fit needs at least one category", who, ns);
     detail::check_scale(who, "the score scale (min, inc)", min, min + (ns - 1) * inc, inc);
     detail::check_degrees(who, c, 0, 0);
+    // With the normalizing constant, ns categories determine at most ns - 1
+    // coefficients; more would leave the system singular.
+    if (c > ns - 1)
+        detail::fatal_format(
+            "\n%s: the degree c = %d needs at least %d score categories, but "
+            "there are %d",
+            who, c, c + 1, ns);
     detail::check_fit_settings(who, n, crit);
 
     ull->n = n;

@@ -96,6 +96,15 @@ TEST(MemoryErrorDeath, EveryReaderChecksItsScale)
                          },
                          literal("ReadRawGet_BSTATS: the scale of the column variable" + tail)});
     }
+    // Two scales that each fit an int may still have more pairs of scores.
+    cases.push_back({"pairs of scores beyond an int",
+                     [] {
+                         sl::BSTATS b;
+                         sl::ReadRawGet_BSTATS("xv.dat", 1, 2, 0, 99999, 1, 0, 99999, 1, 'X', 'V',
+                                               &b);
+                     },
+                     "^\nReadRawGet_BSTATS: the two scales have 100000 x 100000 pairs of scores, "
+                     "more than an int counts\n"});
     expect_fatal_cases(cases);
 }
 

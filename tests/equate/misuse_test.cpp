@@ -315,6 +315,14 @@ TEST_F(SilentResultDeath, LinearMethodsNeedScoresThatVary)
          "but Y \\(variable 1 of yv\\) \\(from xconst.dat\\)"},
         {"CINEG mean, anchor of population 2", cg('M', 0, &xv_, &v_const_),
          "but the anchor V \\(variable 2 of yv\\) \\(from vconst.dat\\)"},
+        {"weight that is not a number",
+         [this] {
+             sl::INALL in;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_CGEquate('C', 'E', 'N', kNaN, 0, 0, 0, &xv_, &yv_, 0, &in, &r);
+         },
+         "^\nWrapper_CGEquate: w1 = nan; give the weight of population 1 in \\[0, 1\\], or a "
+         "value outside it for weights proportional to the sample sizes\n"},
         {"Levine with an internal anchor and covariance 0", cg('L', 1, &xi_cov0_, &yi_),
          literal("Wrapper_CGEquate: the Levine methods with an internal anchor divide by the "
                  "covariance of the total and anchor scores, which is 0 in xv (xi0.dat)")},

@@ -134,6 +134,41 @@ TEST_F(MemoryErrorDeath, NegativeDegreesAndCrossProductCounts)
     });
 }
 
+TEST_F(MemoryErrorDeath, DegreesBeyondWhatTheCategoriesDetermine)
+{
+    // More coefficients than categories leave a singular system (and a
+    // design far larger than the data).
+    const double nct[5] = {3, 6, 8, 5, 2};
+    expect_fatal_cases({
+        {"univariate degree 5 of 5 categories",
+         [&] {
+             sl::ULL_FIT f;
+             sl::Fit_UniLL(24, 5, 0, 1, nct, 5, 1, 0, 0, 1e-8, nullptr, &f);
+         },
+         "^\nFit_UniLL: the degree c = 5 needs at least 6 score categories, but there are 5\n"},
+        {"univariate degree 100000",
+         [this] {
+             sl::ULL_FIT f;
+             sl::Wrapper_Smooth_UniLL(&x_, 100000, 1, 0, 0, 1e-8, nullptr, &f);
+         },
+         "Fit_UniLL: the degree c = 100000 needs at least 100001 score categories"},
+        {"degree of v",
+         [this] {
+             sl::BLL_FIT f;
+             sl::Wrapper_Smooth_BivLL(&xv_, 0, 2, 3, 0, nullptr, 1, 0, 0, 1e-8, nullptr, &f);
+         },
+         literal("Smooth_BLL: degrees 2 and 3 with 0 cross product(s) need more categories than "
+                 "the 3 of u and 3 of v (at most 2 and 2, and 8 columns in all)")},
+        {"columns beyond the cells",
+         [this] {
+             const int cpm[10] = {1, 1, 1, 2, 2, 1, 2, 2, 1, 1};
+             sl::BLL_FIT f;
+             sl::Wrapper_Smooth_BivLL(&xv_, 0, 2, 2, 5, cpm, 1, 0, 0, 1e-8, nullptr, &f);
+         },
+         "Smooth_BLL: degrees 2 and 2 with 5 cross product\\(s\\) need more categories"},
+    });
+}
+
 TEST_F(MemoryErrorDeath, PresmoothedWrappersRefuseFitsOfOtherData)
 {
     expect_fatal_cases({
