@@ -48,6 +48,7 @@ const char* margin_problem(double min, double max, double inc, int ncat, std::si
                            std::size_t dfd, std::size_t cumfd, std::size_t rfd, std::size_t crfd,
                            std::size_t prd)
 {
+    if (ncat == 0 && fd == 0) return "it was never filled";
     if (const char* problem = scale_problem(min, max, inc)) return problem;
     if (ncat != nscores(max, min, inc)) return "its number of scores does not fit its scale";
     const std::size_t n = static_cast<std::size_t>(ncat);

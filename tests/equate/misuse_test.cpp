@@ -435,8 +435,28 @@ TEST_F(MisfitDeath, WrappersRefuseRecordsNeverFilled)
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGEquate('R', 'E', 'N', &never_read, &y_, 0, &in, &r);
          },
-         "^\nWrapper_RGEquate: the USTATS x holds no score distribution \\(the increment must be "
-         "above 0\\); ReadRawGet_USTATS or ReadFdGet_USTATS fills it\n"},
+         "^\nWrapper_RGEquate: the USTATS x holds no score distribution \\(it was never "
+         "filled\\); ReadRawGet_USTATS or ReadFdGet_USTATS fills it\n"},
+        {"random groups, y with a scale changed by hand",
+         [&] {
+             sl::USTATS changed = y_;
+             changed.inc = 0;
+             sl::INALL in;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_RGEquate('R', 'E', 'N', &x_, &changed, 0, &in, &r);
+         },
+         "Wrapper_RGEquate: the USTATS y holds no score distribution \\(the increment must be "
+         "above 0\\)"},
+        {"random groups, x with fewer frequencies than scores",
+         [&] {
+             sl::USTATS changed = x_;
+             changed.fd.pop_back();
+             sl::INALL in;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_RGEquate('R', 'E', 'N', &changed, &y_, 0, &in, &r);
+         },
+         "the USTATS x holds no score distribution \\(its arrays do not have a value for every "
+         "score\\)"},
         {"random groups, null y",
          [&] {
              sl::INALL in;
