@@ -8,13 +8,16 @@
 
 namespace scorelink::detail {
 
-void require_spread(const char* who, const char* variable, const std::string& file, double sd)
+void require_spread(const char* who, int rep, const char* variable, const std::string& file,
+                    double sd)
 {
     if (sd > 0.0) return;
+    char where[48] = "";
+    if (rep > 0) std::snprintf(where, sizeof where, " in bootstrap replication %d", rep);
     fatal_format(
         "\n%s: linear equating needs scores that vary, but %s (from %s) has standard "
-        "deviation %g",
-        who, variable, file.c_str(), sd);
+        "deviation %g%s",
+        who, variable, file.c_str(), sd, where);
 }
 
 void require_anchor(const char* who, int anchor, const char* name, const BSTATS* b)
@@ -54,16 +57,16 @@ void require_anchor(const char* who, int anchor, const char* name, const BSTATS*
         who, name, b->filename.c_str(), outside, x, v, x - v, lo, hi);
 }
 
-void check_cineg_data(const char* who, const CinegMethod& m, int anchor, const BSTATS* xv,
+void check_cineg_data(const char* who, int rep, const CinegMethod& m, int anchor, const BSTATS* xv,
                       const BSTATS* yv)
 {
     require_anchor(who, anchor, "xv", xv);
     require_anchor(who, anchor, "yv", yv);
     if (m.linear) {
-        require_spread(who, "X (variable 1 of xv)", xv->filename, xv->mts1[1]);
-        require_spread(who, "the anchor V (variable 2 of xv)", xv->filename, xv->mts2[1]);
-        require_spread(who, "Y (variable 1 of yv)", yv->filename, yv->mts1[1]);
-        require_spread(who, "the anchor V (variable 2 of yv)", yv->filename, yv->mts2[1]);
+        require_spread(who, rep, "X (variable 1 of xv)", xv->filename, xv->mts1[1]);
+        require_spread(who, rep, "the anchor V (variable 2 of xv)", xv->filename, xv->mts2[1]);
+        require_spread(who, rep, "Y (variable 1 of yv)", yv->filename, yv->mts1[1]);
+        require_spread(who, rep, "the anchor V (variable 2 of yv)", yv->filename, yv->mts2[1]);
         // Levine's internal-anchor gammas divide by the covariances.
         if (anchor && (xv->cov12 == 0.0 || yv->cov12 == 0.0))
             fatal_format(

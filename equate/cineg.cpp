@@ -126,7 +126,7 @@ void Wrapper_CGEquate(char design, char method, char smooth, double w1, int anch
     detail::check_weight(who, w1);
     detail::require_bstats(who, "xv", xv);
     detail::require_bstats(who, "yv", yv);
-    detail::check_cineg_data(who, m, anchor, xv, yv);
+    detail::check_cineg_data(who, rep, m, anchor, xv, yv);
     detail::require_replication_settings(who, rep, inall, xv->ncat1);
     inall->bootrep = rep;
     if (rep == 0)

@@ -80,8 +80,8 @@ int Wrapper_RGEquate(char design, char method, char smooth, const USTATS* x, con
     detail::require_ustats(who, "x", x);
     detail::require_ustats(who, "y", y);
     if (method == 'L') {
-        detail::require_spread(who, "X", x->filename, x->mts[1]);
-        detail::require_spread(who, "Y", y->filename, y->mts[1]);
+        detail::require_spread(who, rep, "X", x->filename, x->mts[1]);
+        detail::require_spread(who, rep, "Y", y->filename, y->mts[1]);
     }
     detail::require_replication_settings(who, rep, inall, x->ncat);
     inall->bootrep = rep;
@@ -100,8 +100,8 @@ int Wrapper_SGEquate(char design, char method, char smooth, const BSTATS* xy, in
     detail::require_code(who, "method code", method, "MLE");
     detail::require_bstats(who, "xy", xy);
     if (method == 'L') {
-        detail::require_spread(who, "X (variable 1 of xy)", xy->filename, xy->mts1[1]);
-        detail::require_spread(who, "Y (variable 2 of xy)", xy->filename, xy->mts2[1]);
+        detail::require_spread(who, rep, "X (variable 1 of xy)", xy->filename, xy->mts1[1]);
+        detail::require_spread(who, rep, "Y (variable 2 of xy)", xy->filename, xy->mts2[1]);
     }
     detail::require_replication_settings(who, rep, inall, xy->ncat1);
     inall->bootrep = rep;

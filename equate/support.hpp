@@ -109,9 +109,11 @@ void store_random_groups_settings(char design, char method, char smooth, const U
 void store_single_group_settings(char design, char method, char smooth, const BSTATS* xy,
                                  INALL* inall);
 
-// Ends the program unless the variable (for example "X of x.dat") has scores
-// that vary (sd > 0): linear equating divides by its standard deviation.
-void require_spread(const char* who, const char* variable, const std::string& file, double sd);
+// Ends the program unless the variable (for example "X" from file) has
+// scores that vary (sd > 0): linear equating divides by its standard
+// deviation. A bootstrap replication (rep > 0) is named in the message.
+void require_spread(const char* who, int rep, const char* variable, const std::string& file,
+                    double sd);
 
 // Ends the program unless anchor is 1 (internal) or 0 (external) and, for an
 // internal anchor, every person of b (name) has an anchor score that fits in
@@ -125,7 +127,7 @@ void require_anchor(const char* who, int anchor, const char* name, const BSTATS*
 // one increment of X and Y and one anchor scale; for the linear methods
 // scores of X, Y and both anchors that vary and, with an internal anchor,
 // covariances of X and V and of Y and V that are not 0.
-void check_cineg_data(const char* who, const CinegMethod& m, int anchor, const BSTATS* xv,
+void check_cineg_data(const char* who, int rep, const CinegMethod& m, int anchor, const BSTATS* xv,
                       const BSTATS* yv);
 
 // Ends the program when the weight w1 is not a number (any number outside

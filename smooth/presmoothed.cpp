@@ -158,7 +158,7 @@ void Wrapper_CGLogLin(char design, char method, char smooth, double w1, int anch
     detail::check_weight(who, w1);
     detail::require_bstats(who, "xv", xv);
     detail::require_bstats(who, "yv", yv);
-    detail::check_cineg_data(who, *m, anchor, xv, yv);
+    detail::check_cineg_data(who, rep, *m, anchor, xv, yv);
     require_bll_fit(who, "bllxv", bllxv, "xv", xv, anchor, true);
     require_bll_fit(who, "bllyv", bllyv, "yv", yv, anchor, true);
 

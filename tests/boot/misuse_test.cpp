@@ -45,6 +45,7 @@ protected:
 
 using MisfitDeath = Misuse;
 using MemoryErrorDeath = Misuse;
+using SilentResultDeath = Misuse;
 
 // ---------------------------------------------------------------------------
 // Codes, steps and records that do not fit together
@@ -146,4 +147,26 @@ TEST_F(MemoryErrorDeath, TheReportsCheckTheirRecordsBeforeWriting)
                  "^\nPrint_BootRawSE: the output file is a null pointer");
     EXPECT_FATAL(sl::Print_BootSSSE(nullptr, "T", &booted, &s_, &bss, 0),
                  "^\nPrint_BootSSSE: the output file is a null pointer");
+}
+
+// ---------------------------------------------------------------------------
+// Silent wrong results
+// ---------------------------------------------------------------------------
+
+TEST_F(SilentResultDeath, AReplicationWithoutSpreadEndsTheLinearBootstrap)
+{
+    // Two persons with different scores: about every other resample puts
+    // both at one score, whose standard deviation 0 linear equating would
+    // divide by.
+    write_file("two.dat", "1 1\n3 1\n");
+    sl::USTATS two;
+    sl::ReadFdGet_USTATS("two.dat", 1, 2, 0, 4, 1, 'X', &two);
+    sl::INALL in;
+    sl::RAWEQ_RESULTS r;
+    sl::Wrapper_RGEquate('R', 'L', 'N', &two, &y_, 0, &in, &r);
+    sl::BOOT_RAW_SE braw;
+    int seed = -11;
+    EXPECT_FATAL(sl::Wrapper_BootLoop(&in, 50, &seed, &braw, nullptr),
+                 "^\nWrapper_RGEquate: linear equating needs scores that vary, but X \\(from "
+                 "NONE\\) has standard deviation 0 in bootstrap replication [0-9]+\n");
 }
