@@ -124,7 +124,7 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
     int dup_first = 0, dup_second = 0;
     double dup_score = 0.0;
 
-    long total = 0;
+    long long total = 0;  // wide enough to see a sum beyond an int
     int entries = 0;
     LineFields lines(f, fname);
     while (lines.next()) {
@@ -168,7 +168,7 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
         require_data(fname, nlines, "a frequency file has one line per score");
     }
 
-    long counted = 0;
+    long long counted = 0;
     for (int f_i : s->fd) counted += f_i;
     if (counted != total)
         detail::fatal_detail("\nError somewhere in ReadFdGet_USTATS()",
@@ -177,7 +177,7 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
                              fname, dup_score, dup_first, dup_second);
 
     detail::occupied_range(s->fd, min, inc, &s->data_min, &s->data_max);
-    detail::complete_ustats(s, total, "\nError somewhere in ReadFdGet_USTATS()");
+    detail::complete_ustats(s, static_cast<long>(total), "\nError somewhere in ReadFdGet_USTATS()");
 }
 
 void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, double rmax,
