@@ -98,6 +98,73 @@ TEST_F(MisfitDeath, TheBootstrapNamesTheStepLeftOut)
     });
 }
 
+TEST_F(MisfitDeath, TheResamplersRefuseRecordsNeverFilled)
+{
+    expect_fatal_cases({
+        {"a USTATS never read",
+         [] {
+             const sl::USTATS never_read;
+             sl::USTATS copy;
+             int seed = -1;
+             sl::Boot_USTATS(&never_read, &seed, 1, &copy);
+         },
+         "Boot_USTATS: the USTATS s"},
+        {"a BSTATS never read",
+         [] {
+             const sl::BSTATS never_read;
+             sl::BSTATS copy;
+             int seed = -1;
+             sl::Boot_BSTATS(&never_read, &seed, 1, &copy);
+         },
+         "Boot_BSTATS: the BSTATS b \\(variable 1\\)"},
+        {"a null copy",
+         [this] {
+             int seed = -1;
+             sl::Boot_USTATS(&x_, &seed, 1, nullptr);
+         },
+         "Boot_USTATS: the resampled copy is a null pointer"},
+        {"a null seed",
+         [this] {
+             sl::USTATS copy;
+             sl::Boot_USTATS(&x_, nullptr, 1, &copy);
+         },
+         "Boot_USTATS: seed is a null pointer"},
+        {"replication 0",
+         [this] {
+             sl::USTATS copy;
+             int seed = -1;
+             sl::Boot_USTATS(&x_, &seed, 0, &copy);
+         },
+         "Boot_USTATS: rep = 0; resamples are made for bootstrap replications 1, 2, ..."},
+        {"a beta-binomial fit never made",
+         [] {
+             const sl::BB_FIT never_made;
+             sl::BB_FIT copy;
+             int seed = -1;
+             sl::boot_bb_fit(&never_made, &seed, 1, &copy);
+         },
+         "boot_bb_fit: the BB_FIT holds no fitted distribution"},
+        {"a univariate log-linear fit never made",
+         [] {
+             const sl::ULL_FIT never_made;
+             sl::ULL_FIT copy;
+             int seed = -1;
+             sl::boot_ull_fit(&never_made, &seed, 1, &copy);
+         },
+         "boot_ull_fit: the ULL_FIT holds no fitted distribution"},
+        {"a bivariate log-linear fit never made",
+         [] {
+             const sl::BLL_FIT never_made;
+             sl::BLL_FIT copy;
+             int seed = -1;
+             sl::boot_bll_fit(&never_made, &seed, 1, &copy);
+         },
+         "boot_bll_fit: the BLL_FIT holds no fitted distribution"},
+        {"a null seed to the generator", [] { sl::uniform_draw(nullptr); },
+         "uniform_draw: seed is a null pointer"},
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Memory errors and crashes
 // ---------------------------------------------------------------------------
