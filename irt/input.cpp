@@ -56,6 +56,10 @@ public:
         if (!next())
             detail::fatal_format("%s ends at line %d where %s was expected", desc_.c_str(), line_,
                                  what.c_str());
+        // A NUL byte would cut the token short wherever it is shown or converted.
+        if (tok_.find('\0') != std::string::npos)
+            detail::fatal_format("%s, line %d: %s holds a NUL byte; the file must be plain text",
+                                 desc_.c_str(), line_, what.c_str());
         return tok_;
     }
 

@@ -1,0 +1,30 @@
+// scan_column_range and scan_column_moments on arbitrary bytes, column 2.
+#include <cmath>
+
+#include "fuzz_support.hpp"
+
+namespace fz = scorelink::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = fz::write_input(data, size);
+    double lo = 0.0, hi = 0.0;
+    int count = 0;
+    if (!fz::finished([&] { count = scorelink::scan_column_range(path.c_str(), 2, &lo, &hi); }))
+        return 0;
+    FUZZ_CHECK(count > 0 && lo <= hi);
+
+    double mts[4] = {0, 0, 0, 0}, lo2 = 0.0, hi2 = 0.0;
+    int count2 = 0;
+    if (!fz::finished(
+            [&] { count2 = scorelink::scan_column_moments(path.c_str(), 2, mts, &lo2, &hi2); }))
+        return 0;
+    FUZZ_CHECK(count2 == count && lo2 == lo && hi2 == hi);
+    // The mean lies between the extremes (up to rounding) and the s.d. is a
+    // finite number; skewness and kurtosis are not numbers without spread.
+    const double slack = 1e-12 * (std::fabs(lo) + std::fabs(hi));
+    FUZZ_CHECK(mts[0] >= lo - slack && mts[0] <= hi + slack);
+    FUZZ_CHECK(std::isfinite(mts[1]) && mts[1] >= 0.0);
+    FUZZ_CHECK(mts[1] == 0.0 || (std::isfinite(mts[2]) && std::isfinite(mts[3])));
+    return 0;
+}
