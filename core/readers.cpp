@@ -347,6 +347,16 @@ int scan_column_moments(const char* fname, int col, double* mts, double* out_min
     m3 /= count;
     m4 /= count;
     const double sd = std::sqrt(m2);
+    // Values so large that their sums overflow, or so close together that
+    // the squares of their deviations vanish, have moments beyond doubles:
+    // they would come out infinite, not numbers, or an s.d. of 0 for values
+    // that differ.
+    const bool spread = *out_min < *out_max;
+    if (!std::isfinite(mean) || !std::isfinite(m4) || (spread && !(sd > 0.0)) ||
+        (spread && !(std::isfinite(m3 / (m2 * sd)) && std::isfinite(m4 / (m2 * sd * sd)))))
+        detail::fatal_format("In file %s: the moments of the %d values of column %d (from %g to "
+                             "%g) are beyond the range of double precision; rescale the values",
+                             fname, count, col, *out_min, *out_max);
     mts[0] = mean;
     mts[1] = sd;
     mts[2] = m3 / (m2 * sd);

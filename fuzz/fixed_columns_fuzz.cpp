@@ -1,5 +1,5 @@
-// convert_fixed_columns on arbitrary bytes: an integer field at positions
-// 1-3, a real field at 5-12 and an integer field at 14-15.
+// convert_fixed_columns on arbitrary bytes: a real field at positions 1-10
+// and integer fields at 37-38 and 39-40.
 #include <string>
 
 #include "fuzz_support.hpp"
@@ -8,12 +8,13 @@ namespace fz = scorelink::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fz::FilesClosed files_closed;
     const std::string in = fz::write_input(data, size);
     static const std::string out = fz::work_dir().file("output");
     scorelink::FIXED_FIELD fields[3];
-    fields[0] = {0, 1, 3};
-    fields[1] = {1, 5, 12};
-    fields[2] = {0, 14, 15};
+    fields[0] = {1, 1, 10};
+    fields[1] = {0, 37, 38};
+    fields[2] = {0, 39, 40};
     if (!fz::finished([&] { scorelink::convert_fixed_columns(in.c_str(), 3, fields, out.c_str()); }))
         return 0;
     // Every line written holds the three fields, each after a tab.

@@ -8,19 +8,25 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "scorelink/core.hpp"
 
 namespace scorelink::fuzz {
 
-// A directory of this process under the temporary directory, removed when
-// the process ends normally.
+// A directory of this process in memory (/dev/shm) where there is one,
+// otherwise under the temporary directory; removed when the process ends
+// normally. Rewriting a file on a disk file system for every input would
+// wait for the disk each time.
 class WorkDir {
 public:
     WorkDir()
     {
-        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
         path_ = base / ("scorelink-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path_);
     }
@@ -50,6 +56,33 @@ inline const WorkDir& work_dir()
 
 #define FUZZ_CHECK(cond) \
     ((cond) ? (void)0 : ::scorelink::fuzz::broken(#cond, __FILE__, __LINE__))
+
+// Checks, when it goes, that every file opened since it was made was
+// closed, also on an ending: the descriptors 0 to 31 that are open must be
+// those open then. (LeakSanitizer cannot see an unclosed FILE: the C library
+// still lists it.)
+class FilesClosed {
+public:
+    FilesClosed() : before_(open_descriptors()) {}
+    FilesClosed(const FilesClosed&) = delete;
+    FilesClosed& operator=(const FilesClosed&) = delete;
+    ~FilesClosed()
+    {
+        if (open_descriptors() != before_)
+            broken("a file opened by the read is still open", __FILE__, __LINE__);
+    }
+
+private:
+    static std::uint32_t open_descriptors()
+    {
+        std::uint32_t open = 0;
+        for (int fd = 0; fd < 32; fd++)
+            if (::fcntl(fd, F_GETFD) != -1) open |= std::uint32_t{1} << fd;
+        return open;
+    }
+
+    std::uint32_t before_;
+};
 
 // Writes bytes to the file name of the work directory and returns its path.
 inline std::string write_file(const char* name, const void* data, std::size_t size)
@@ -115,7 +148,8 @@ void check_margin(int n, int ncat, double min, double max, double inc, const Fd&
         FUZZ_CHECK(fd[i] >= 0);
         total += fd[i];
         FUZZ_CHECK(cumfd[i] == total);
-        FUZZ_CHECK(prd[i] >= 0.0 && prd[i] <= 100.0);
+        // Cumulated relative frequencies may end a rounding above 1.
+        FUZZ_CHECK(prd[i] >= 0.0 && prd[i] <= 100.0 + 1e-9);
     }
     FUZZ_CHECK(total == n);
     FUZZ_CHECK(crfd[ncat - 1] > 1.0 - 1e-9 && crfd[ncat - 1] < 1.0 + 1e-9);

@@ -10,6 +10,7 @@ namespace sl = scorelink;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fz::FilesClosed files_closed;
     const std::string path = fz::write_input(data, size);
     const fz::Stream in(path);
     sl::IRT_FORMS st;

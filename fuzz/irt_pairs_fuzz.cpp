@@ -1,6 +1,6 @@
-// ItemPairsRead on arbitrary bytes, with two fixed forms of six items each:
-// IDs 1-6 on the new form and 11-16 on the old, every model, and one ID used
-// twice on each form.
+// ItemPairsRead on arbitrary bytes, with two fixed forms of eight items:
+// IDs 1-7 on the new form and 11-17 on the old, every model, and ID 7 and ID
+// 17 used twice.
 #include <cstring>
 #include <vector>
 
@@ -13,22 +13,26 @@ namespace sl = scorelink;
 namespace {
 
 const char kNewItems[] =
-    "6\n"
+    "8\n"
     "1 L3 2 0 1 1.7\n 1.10 -0.50 0.20\n"
     "2 l3 2 0 1 1.7\n 0.80 0.60 0.15\n"
     "3 GR 4 0 1 2 3 1.7\n 0.95 -1.10 0.05 1.20\n"
     "4 PC 3 0 1 2 1.7\n 0.75 0.30 0.0 0.60 -0.60\n"
     "5 NR 3 0 1 2 1.0\n -0.90 0.20 0.70 -0.30 0.50 -0.20\n"
-    "5 L3 2 0 1 1.0\n 1.30 1.20 0.25\n";
+    "6 L3 2 0 1 1.0\n 1.30 1.20 0.25\n"
+    "7 GR 2 0 1 1.7\n 0.70 0.10\n"
+    "7 L3 2 0 1 1.7\n 1.00 0.00 0.20\n";
 
 const char kOldItems[] =
-    "6\n"
+    "8\n"
     "11 L3 2 0 1 1.7\n 0.97 -0.36 0.19\n"
     "12 GR 2 0 1 1.7\n 0.69 0.91\n"
     "13 GR 4 0 1 2 3 1.7\n 0.84 -1.05 0.27 1.57\n"
     "14 PC 3 0 1 2 1.7\n 0.66 0.55 0.0 0.70 -0.68\n"
     "15 NR 3 0 1 2 1.0\n -0.79 0.18 0.60 -0.15 0.47 -0.32\n"
-    "14 L3 2 0 1 1.0\n 1.00 0.00 0.20\n";
+    "16 L3 2 0 1 1.7\n 1.10 0.10 0.20\n"
+    "17 L3 2 0 1 1.7\n 1.00 0.00 0.20\n"
+    "17 GR 2 0 1 1.7\n 0.60 0.30\n";
 
 struct Forms {
     sl::IRT_FORMS st;
@@ -49,6 +53,7 @@ struct Forms {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fz::FilesClosed files_closed;
     static const Forms forms;
     const std::string path = fz::write_input(data, size);
     const fz::Stream in(path);
@@ -58,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pairs = sl::ItemPairsRead(in.get(), forms.nw.data(), forms.od.data(), &st, path.c_str());
         }))
         return 0;
-    FUZZ_CHECK(st.n_common >= 0 && st.n_common <= 6);
+    FUZZ_CHECK(st.n_common >= 0 && st.n_common <= 8);
     FUZZ_CHECK(pairs.size() == static_cast<std::size_t>(st.n_common) + 1);
     for (int r = 1; r <= st.n_common; r++) {
         const sl::IRT_PAIR& p = pairs[r];
         int nmatch = 0, omatch = 0;
         const sl::IRT_ITEM *n = nullptr, *o = nullptr;
-        for (int j = 1; j <= 6; j++) {
+        for (int j = 1; j <= 8; j++) {
             if (forms.nw[j].id == p.new_id) nmatch++, n = &forms.nw[j];
             if (forms.od[j].id == p.old_id) omatch++, o = &forms.od[j];
         }

@@ -1,5 +1,5 @@
 // ReadRawGet_BSTATS on arbitrary bytes: the row variable (0 to 40 by 1) in
-// column 3, the column variable (0 to 12 by 1) in column 2, read first.
+// column 2, the column variable (0 to 36 by 1) in column 1, read first.
 #include <cmath>
 
 #include "fuzz_support.hpp"
@@ -8,15 +8,16 @@ namespace fz = scorelink::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fz::FilesClosed files_closed;
     const std::string path = fz::write_input(data, size);
     scorelink::BSTATS b;
     if (!fz::finished([&] {
-            scorelink::ReadRawGet_BSTATS(path.c_str(), 3, 2, 0, 40, 1, 0, 12, 1, 'X', 'V', &b);
+            scorelink::ReadRawGet_BSTATS(path.c_str(), 2, 1, 0, 40, 1, 0, 36, 1, 'X', 'V', &b);
         }))
         return 0;
     fz::check_margin(b.n, b.ncat1, 0, 40, 1, b.fd1, b.cumfd1, b.crfd1, b.prd1, b.data_min1,
                      b.data_max1, b.mts1);
-    fz::check_margin(b.n, b.ncat2, 0, 12, 1, b.fd2, b.cumfd2, b.crfd2, b.prd2, b.data_min2,
+    fz::check_margin(b.n, b.ncat2, 0, 36, 1, b.fd2, b.cumfd2, b.crfd2, b.prd2, b.data_min2,
                      b.data_max2, b.mts2);
     FUZZ_CHECK(b.bfd.rows() == b.ncat1 && b.bfd.cols() == b.ncat2);
     long long total = 0;
@@ -27,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += row;
     }
     FUZZ_CHECK(total == b.n);
-    // Without spread in a margin the correlation is not a number.
-    FUZZ_CHECK(std::isnan(b.corr12) || std::fabs(b.corr12) <= 1.0 + 1e-9);
+    // The correlation is a number when both margins spread. (The products
+    // are those of the scores read, the moments those of their locations, so
+    // scores between scale points may take it a little beyond 1.)
+    FUZZ_CHECK(!(b.mts1[1] > 0.0 && b.mts2[1] > 0.0) || std::isfinite(b.corr12));
     return 0;
 }

@@ -5,6 +5,7 @@ namespace fz = scorelink::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const fz::FilesClosed files_closed;
     const std::string path = fz::write_input(data, size);
     scorelink::USTATS s;
     if (fz::finished([&] { scorelink::ReadRawGet_USTATS(path.c_str(), 2, 0, 40, 1, 'X', &s); }))
