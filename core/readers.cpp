@@ -1,6 +1,7 @@
 // Readers of raw-score, frequency and bivariate raw-score files, the
 // fixed-column converter and the column scanners.
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -347,13 +348,13 @@ int scan_column_moments(const char* fname, int col, double* mts, double* out_min
     m3 /= count;
     m4 /= count;
     const double sd = std::sqrt(m2);
-    // Values so large that their sums overflow, or so close together that
-    // the squares of their deviations vanish, have moments beyond doubles:
-    // they would come out infinite, not numbers, or an s.d. of 0 for values
-    // that differ.
+    // Values so large that their sums overflow, or so close together that the
+    // powers of their deviations underflow, have moments beyond doubles: they
+    // would come out infinite, not numbers, or as an s.d. or kurtosis of 0
+    // for values that differ. With m4 finite and m2 sd sd (at most m4) a
+    // normal number, every moment below is finite and accurate.
     const bool spread = *out_min < *out_max;
-    if (!std::isfinite(mean) || !std::isfinite(m4) || (spread && !(sd > 0.0)) ||
-        (spread && !(std::isfinite(m3 / (m2 * sd)) && std::isfinite(m4 / (m2 * sd * sd)))))
+    if (!std::isfinite(mean) || !std::isfinite(m4) || (spread && !(m2 * sd * sd >= DBL_MIN)))
         detail::fatal_format("In file %s: the moments of the %d values of column %d (from %g to "
                              "%g) are beyond the range of double precision; rescale the values",
                              fname, count, col, *out_min, *out_max);

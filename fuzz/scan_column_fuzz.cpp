@@ -28,5 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(mts[0] >= lo - slack && mts[0] <= hi + slack);
     FUZZ_CHECK(std::isfinite(mts[1]) && mts[1] >= 0.0 && mts[1] <= (hi - lo) / 2 + slack);
     if (lo < hi) FUZZ_CHECK(mts[1] > 0.0 && std::isfinite(mts[2]) && std::isfinite(mts[3]));
+    // Pearson's inequality: kurtosis >= skewness^2 + 1.
+    if (lo < hi) FUZZ_CHECK(mts[3] >= (mts[2] * mts[2] + 1.0) * (1.0 - 1e-9));
     return 0;
 }
