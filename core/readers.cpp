@@ -18,8 +18,9 @@ void check_person_score(const char* fname, int person, const char* what, double 
                         double hi, const char* below, const char* above)
 {
     if (x >= lo && x <= hi) return;
-    std::printf("In file %s, for person %d, %s = %f", fname, person, what, x);
-    fatal_exit(x < lo ? below : above);
+    // One message, so that an ending handler receives all of it.
+    detail::fatal_format("In file %s, for person %d, %s = %f%s", fname, person, what, x,
+                         x < lo ? below : above);
 }
 
 }  // namespace
@@ -59,14 +60,8 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
     while (lines.next()) {
         const double x = lines.real(scorecol);
         const int freq = lines.integer(freqcol);
-        if (x < min) {
-            std::printf("In file %s, there is at least one ", fname);
-            fatal_exit("score < min");
-        }
-        if (x > max) {
-            std::printf("In file %s, there is at least one ", fname);
-            fatal_exit("score > max");
-        }
+        if (x < min) detail::fatal_format("In file %s, there is at least one score < min", fname);
+        if (x > max) detail::fatal_format("In file %s, there is at least one score > max", fname);
         if (freq < 0)
             detail::fatal_format("In file %s, line %d: frequency %d is negative", fname,
                                  lines.line(), freq);

@@ -88,6 +88,13 @@ void setup_bstats(BSTATS* b, const char* filename, const ScoreVariable& v1,
 // n), corr12, bp12 = bfd/n and dbfd.
 void complete_bstats(BSTATS* b, int n, double cross, const char* mismatch);
 
+// The sum of score1 * score2 over the persons of the table counts (on b's
+// two scales), row by row and each person in turn, as a walk over the persons
+// adds them. When every product is a whole number and the sum cannot leave
+// the range of exact whole numbers, count * product per cell gives the same
+// sum exactly and is used instead.
+double table_cross_products(const BSTATS* b, const Matrix<int>& counts);
+
 // ---------------------------------------------------------------------------
 // Frequencies to percentile ranks
 // ---------------------------------------------------------------------------
