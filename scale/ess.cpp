@@ -86,8 +86,45 @@ double detail::round_scale_score(double u, double p, int ss_low, int ss_high)
     return v;
 }
 
-void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
-                 const char* yct_file, int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s)
+void RawToSSConvTable(const double* raw, const double* ss, int nrows, double minp, double maxp,
+                      double incp, Matrix<double>& yct)
+{
+    const int ncat_p = nscores(maxp, minp, incp);
+    if (ncat_p < 1)
+        detail::fatal_format("RawToSSConvTable: the raw-score scale of the conversion table (min "
+                             "%g, max %g, inc %g) holds no scores",
+                             minp, maxp, incp);
+    const int rows = ncat_p + 2;
+    if (nrows != rows)
+        detail::fatal_format("RawToSSConvTable: the conversion table has %d rows, but the raw "
+                             "scores %g to %g by %g need %d (one per score and one below and "
+                             "above them)",
+                             nrows, minp, maxp, incp, rows);
+    for (int i = 0; i < rows; i++) {
+        if (!std::isfinite(raw[i]) || !std::isfinite(ss[i]))
+            detail::fatal_format("RawToSSConvTable: row %d of the conversion table (%g, %g) is "
+                                 "not a pair of numbers",
+                                 i + 1, raw[i], ss[i]);
+        if (i > 0 && raw[i] < raw[i - 1])
+            detail::fatal_format("RawToSSConvTable: raw score %g in row %d is lower than the raw "
+                                 "score %g before it",
+                                 raw[i], i + 1, raw[i - 1]);
+    }
+    if (yct.rows() != 2 || yct.cols() != rows) yct.assign(2, rows, 0.0);
+    for (int i = 0; i < rows; i++) {
+        yct[0][i] = raw[i];
+        yct[1][i] = ss[i];
+    }
+}
+
+namespace {
+
+// Wrapper_ESS with the table of the actual-data call (bootrep 0) filled by
+// fill_table(minp, maxp, incp, yct); replications reuse the stored table.
+template <class FillTable>
+void equated_scale_scores(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
+                          double incp, const char* yct_file, int ss_digit, int ss_low,
+                          int ss_high, SSEQ_RESULTS* s, FillTable fill_table)
 {
     detail::require_equating_settings("Wrapper_ESS", inall, false);
     inall->minp = minp;
@@ -107,7 +144,7 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
     const int ncat_p = nscores(maxp, minp, incp);
     if (inall->bootrep == 0) {
         inall->yct.assign(2, ncat_p + 2, 0.0);
-        ReadRawToSSConvTable(inall->yct_file.c_str(), minp, maxp, incp, inall->yct);
+        fill_table(minp, maxp, incp, inall->yct);
     } else if (inall->yct.rows() != 2 || inall->yct.cols() != ncat_p + 2) {
         detail::fatal_format("\nWrapper_ESS: replication %d needs the conversion table that the "
                              "call with bootrep 0 reads, but the INALL holds none for raw scores "
@@ -144,6 +181,27 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
         freq_moments(inall->min, inall->max, inall->inc, s->essu[k], inall->xfd, s->umts[k]);
         freq_moments(inall->min, inall->max, inall->inc, s->essr[k], inall->xfd, s->rmts[k]);
     }
+}
+
+}  // namespace
+
+void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
+                 const char* yct_file, int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s)
+{
+    equated_scale_scores(inall, r, minp, maxp, incp, yct_file, ss_digit, ss_low, ss_high, s,
+                         [inall](double lo, double hi, double by, Matrix<double>& yct) {
+                             ReadRawToSSConvTable(inall->yct_file.c_str(), lo, hi, by, yct);
+                         });
+}
+
+void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
+                 const double* yct_raw, const double* yct_ss, int yct_rows, const char* yct_name,
+                 int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s)
+{
+    equated_scale_scores(inall, r, minp, maxp, incp, yct_name, ss_digit, ss_low, ss_high, s,
+                         [=](double lo, double hi, double by, Matrix<double>& yct) {
+                             RawToSSConvTable(yct_raw, yct_ss, yct_rows, lo, hi, by, yct);
+                         });
 }
 
 }  // namespace scorelink
