@@ -308,6 +308,28 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
 void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, double rmax,
                        double rinc, double cmin, double cmax, double cinc, char rowid,
                        char colid, BSTATS* b);
+// The same records from data in memory. name stands where the readers put
+// the file name (the reports show it). The scale must be finite and rising
+// (inc > 0, max >= min); the data must count at least one person, and at
+// most INT_MAX. Scores go to their nearest location as in the readers;
+// anything else ends the program with a message naming the function.
+// fd[0..nfd-1]: the frequencies of the scores min, min + inc, ..., max
+// (nfd = nscores(max, min, inc)), none negative.
+void FdGet_USTATS(const char* name, const int* fd, int nfd, double min, double max, double inc,
+                  char varid, USTATS* s);
+// scores[0..n-1]: one score per person, each within [min, max].
+void RawGet_USTATS(const char* name, const double* scores, int n, double min, double max,
+                   double inc, char varid, USTATS* s);
+// rows[k] and cols[k]: the two scores of person k (variable 1 and 2).
+void RawGet_BSTATS(const char* name, const double* rows, const double* cols, int n, double rmin,
+                   double rmax, double rinc, double cmin, double cmax, double cinc, char rowid,
+                   char colid, BSTATS* b);
+// bfd[i * ncols + j]: the persons with row score i and column score j, a
+// table of nrows x ncols frequencies on the two scales, none negative.
+void FdGet_BSTATS(const char* name, const int* bfd, int nrows, int ncols, double rmin, double rmax,
+                  double rinc, double cmin, double cmax, double cinc, char rowid, char colid,
+                  BSTATS* b);
+
 void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* fields,
                            const char* outfile);
 int scan_column_range(const char* fname, int col, double* out_min, double* out_max);
