@@ -186,4 +186,22 @@ TEST(CllWrappers, CinegFrequencyEstimationAndChainedAgainstModel)
     }
 }
 
+// A form with a single score point has a continuized distribution of no
+// width, which cannot be normalised (the analogue of a kernel distribution
+// with zero variance).
+TEST(CllWrappers, AFormOfOneScoreEndsTheProgram)
+{
+    TempDir dir;
+    write_file("x.dat", "5 10\n");
+    write_scale("y.dat", 41, 0.0, 0.5);
+    sl::USTATS x, y;
+    sl::ReadFdGet_USTATS("x.dat", 1, 2, 5, 5, 1, 'X', &x);
+    sl::ReadFdGet_USTATS("y.dat", 1, 2, 0, 20, 0.5, 'Y', &y);
+    const sl::ULL_FIT fx = univariate(1, 5.0, 1.0, {0.0}), fy = univariate(41, kUyLo, 0.5, kBY);
+    sl::INALL in;
+    sl::RAWEQ_RESULTS r;
+    EXPECT_FATAL(sl::Wrapper_RGContLL('R', 'E', 'L', &x, &y, &fx, &fy, 0, &in, &r),
+                 "cll_equate_rg: the continuized distribution of X cannot be normalised");
+}
+
 }  // namespace
