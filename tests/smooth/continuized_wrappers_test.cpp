@@ -378,8 +378,9 @@ TEST_F(ContinuizedWrappers, CinegReportsOfEveryMethodAndAnchor)
                 const std::string report =
                     capture([&](std::FILE* fp) { f.print_cg(fp, "CG title", &in, &r); });
                 EXPECT_EQ(report, cg_report(f, "CG title", method, in, r));
-                const int indent = (in.nmeth * 12 - 18) / 2 + 15;
-                EXPECT_NE(report.find("\n\n" + repeat(' ', indent) + "Equated"), std::string::npos);
+                const int indent[] = {0, 12, 18, 24};  // by the number of methods
+                EXPECT_NE(report.find("\n\n" + repeat(' ', indent[in.nmeth]) + "Equated Raw"),
+                          std::string::npos);
             }
 }
 
