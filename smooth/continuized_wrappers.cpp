@@ -202,8 +202,7 @@ void continuized_cb(const ContinuizedFamily& f, char design, char method, char s
     require_anchor(who, "fit1", fit1, 0, external);
     require_anchor(who, "fit2", fit2, 0, external);
     if (!(wx >= 0.0 && wx <= 1.0) || !(wy >= 0.0 && wy <= 1.0))
-        fatal_format("\n%s: the weights wx = %g and wy = %g must lie in [0, 1]",
-                     static_cast<const char*>(who), wx, wy);
+        fatal_format("\n%s: the weights wx = %g and wy = %g must lie in [0, 1]", who.text, wx, wy);
     if (rep == 0)
         require_caller_x_scale(who, fit1, inall);
     else
