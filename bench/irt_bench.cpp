@@ -3,6 +3,8 @@
 // 10 GR with 4 categories, 10 PC with 4, 10 NR with 3) and 41 quadrature
 // points per group. The new form's items are the old form's under
 // theta_old = 1.1 theta_new + 0.2 with small deterministic perturbations.
+// IRT observed-score equating of the two sides of those items as two
+// 60-item forms (raw scores 0..110) over the same 41 points per group.
 #include <cmath>
 #include <vector>
 
@@ -125,5 +127,45 @@ void BM_Haebara60Items41Points(benchmark::State& state)
     run_links(state, scorelink::link_haebara);
 }
 BENCHMARK(BM_Haebara60Items41Points)->Unit(benchmark::kMillisecond);
+
+// The items of one side of the common items as a form (1-based).
+std::vector<scorelink::IRT_ITEM> form_of(const Problem& p, bool old)
+{
+    std::vector<scorelink::IRT_ITEM> items(p.pairs.size());
+    for (std::size_t r = 1; r < p.pairs.size(); r++) {
+        const IRT_PAIR& q = p.pairs[r];
+        scorelink::IRT_ITEM& it = items[r];
+        it.id = old ? q.old_id : q.new_id;
+        it.model = q.model;
+        it.ncat = q.ncat;
+        it.D = q.D;
+        it.scoring = q.scoring;
+        it.a = old ? q.old_a : q.new_a;
+        it.b = old ? q.old_b : q.new_b;
+        it.c = old ? q.old_c : q.new_c;
+        it.d = old ? q.old_d : q.new_d;
+    }
+    return items;
+}
+
+// One observed-score equating (both forms' fitted distributions in both
+// groups and the equipercentile equivalents) per iteration.
+void BM_ObservedScoreEquating60Items41Points(benchmark::State& state)
+{
+    Problem p = make_problem();
+    const std::vector<scorelink::IRT_ITEM> nw = form_of(p, false), od = form_of(p, true);
+    scorelink::IRT_FITDIST NewForm, OldForm;
+    scorelink::IRT_EQRESULT result;
+    scorelink::EqRawFitMem(nw.data(), "new", &p.st, &NewForm);
+    scorelink::EqRawFitMem(od.data(), "old", &p.st, &OldForm);
+    scorelink::EqResultMem(nw.data(), &p.st, &result);
+    for (auto _ : state) {
+        scorelink::IRTmixObsEq(&p.st, nw.data(), od.data(), 0.5, 0.5, &NewForm, &OldForm, &result);
+        benchmark::DoNotOptimize(result.ose.data());
+    }
+    state.counters["nRaws"] = NewForm.nRaws;
+    state.counters["ose[55]"] = result.ose[55];
+}
+BENCHMARK(BM_ObservedScoreEquating60Items41Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace

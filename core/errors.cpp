@@ -1,24 +1,65 @@
 // The two program endings of the foundations and their formatted forms.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(_WIN32)
+#include <io.h>
+#elif defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
 
 #include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {
 
-void fatal_exit(const char* message)
+namespace {
+
+std::atomic<EndingHandler> ending_handler{nullptr};
+
+}  // namespace
+
+EndingHandler set_ending_handler(EndingHandler h) { return ending_handler.exchange(h); }
+
+void throw_ending(const Ending& e) { throw EndingError(e.kind, e.status, e.message); }
+
+namespace detail {
+
+void offer_ending(EndingKind kind, int status, const char* message)
 {
-    std::fprintf(stdout, "%s\n", message);
+    if (const EndingHandler h = ending_handler.load()) h(Ending{kind, status, message});
+}
+
+}  // namespace detail
+
+namespace {
+
+// The fatal ending: the message on standard output (with a line end when
+// terminate), "\n\nType return to exit\n", a wait for one character, status 1.
+[[noreturn]] void end_with(const char* message, bool terminate)
+{
+    detail::offer_ending(EndingKind::fatal, 1, message);
+    std::fprintf(stdout, terminate ? "%s\n" : "%s", message);
     std::fprintf(stdout, "\n\nType return to exit\n");
     std::fflush(stdout);
-    (void)std::getchar();
+    // Only a person at a terminal can answer; on a pipe, a file or an empty
+    // input the wait would hang a batch job or a pipeline.
+    if (detail::stdin_is_terminal()) (void)std::getchar();
     std::exit(1);
+}
+
+}  // namespace
+
+void fatal_exit(const char* message)
+{
+    end_with(message, true);
 }
 
 void alloc_error(const char* message)
 {
+    detail::offer_ending(EndingKind::allocation, 1, message);
     std::fprintf(stderr, "Numerical Recipes run-time error...\n");
     std::fprintf(stderr, "%s\n", message);
     std::fprintf(stderr, "...now exiting to system...\n");
@@ -53,6 +94,48 @@ void fatal_format(const char* fmt, ...)
     const Message m(fmt, ap);
     va_end(ap);
     fatal_exit(m.text);
+}
+
+void fatal_unterminated(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const Message m(fmt, ap);
+    va_end(ap);
+    end_with(m.text, false);
+}
+
+void fatal_detail(const char* stated, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const Message detail(fmt, ap);
+    va_end(ap);
+    fatal_format("%s\n%s", stated, detail.text);
+}
+
+// Standard C++ cannot tell whether a stream is interactive, so this asks the
+// platform: isatty on POSIX systems, _isatty on Windows (the same call under
+// another name). Where neither exists the answer is "not a terminal", and
+// fatal_exit then ends without waiting, which never hangs.
+bool stdin_is_terminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#elif defined(__unix__) || defined(__APPLE__)
+    return isatty(fileno(stdin)) != 0;
+#else
+    return false;
+#endif
+}
+
+CodeText::CodeText(char code)
+{
+    const unsigned char c = static_cast<unsigned char>(code);
+    if (c > 32 && c < 127)
+        std::snprintf(text, sizeof text, "'%c'", code);
+    else
+        std::snprintf(text, sizeof text, "character %d", static_cast<int>(c));
 }
 
 void print_chars(std::FILE* fp, char c, int count)

@@ -1,5 +1,7 @@
 // Score scale arithmetic, frequency utilities and moments.
+#include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "core/support.hpp"
 
@@ -55,13 +57,22 @@ W weighted_moments(double min, double max, double inc, const double* scores, con
 {
     const int ncat = nscores(max, min, inc);
     auto score = [&](int i) { return scores ? scores[i] : index_score(i, min, inc); };
-    W total = 0;
+    // Integer frequencies are summed wide enough that a total beyond an int
+    // is seen, not overflowed.
+    using Sum = std::conditional_t<std::is_integral_v<W>, long long, W>;
+    Sum total = 0;
     double sum = 0.0;
     for (int i = 0; i < ncat; i++) {
         total += w[i];
         sum += w[i] * score(i);
     }
-    const double n = total;
+    if constexpr (std::is_integral_v<W>)
+        if (total > INT_MAX || total < INT_MIN)
+            detail::fatal_format(
+                "\nfreq_moments: the frequencies add up to %lld, more than an "
+                "int counts",
+                total);
+    const double n = static_cast<double>(total);
     const double mean = relative ? sum : sum / n;
     double m2 = 0.0, m3 = 0.0, m4 = 0.0;
     for (int i = 0; i < ncat; i++) {
@@ -82,7 +93,7 @@ W weighted_moments(double min, double max, double inc, const double* scores, con
     mts[2] = m3 / (sd * m2);
     // Two kurtosis denominators on purpose: sd*sd*m2 and m2*m2 round differently; each is kept.
     mts[3] = relative ? m4 / (m2 * m2) : m4 / (sd * sd * m2);
-    return total;
+    return static_cast<W>(total);
 }
 
 }  // namespace
@@ -104,8 +115,34 @@ namespace detail {
 void percentile_ranks(double min, double max, double inc, int ncat, const double* crfd,
                       double* prd)
 {
-    for (int i = 0; i < ncat; i++)
-        prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc));
+    // A scale that is not a finite rising one has no order to follow: take
+    // each location on its own.
+    if (!(inc > 0.0) || !std::isfinite(min) || !std::isfinite(max) || !std::isfinite(inc)) {
+        for (int i = 0; i < ncat; i++)
+            prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc));
+        return;
+    }
+    // pr_of_score at every location in one pass: the scores rise with the
+    // location (rounding keeps the order), so the location its search finds
+    // never falls, and the search goes on from the previous one. Every value
+    // comes from the same expressions as in pr_of_score.
+    const double h = inc / 2.0;
+    const int last = score_index(max, min, inc);
+    int j = 1;
+    for (int i = 0; i < ncat; i++) {
+        const double x = index_score(i, min, inc);
+        if (x < min - h) {
+            prd[i] = 0.0;
+        } else if (x < min + h) {
+            prd[i] = 100.0 * crfd[0] * (x - (min - h)) / inc;
+        } else if (x >= max + h || last < 1) {
+            prd[i] = 100.0;
+        } else {
+            while (j < last && index_score(j, min, inc) + h <= x) j++;
+            const double sj = index_score(j, min, inc);
+            prd[i] = 100.0 * (crfd[j - 1] + (x - (sj - h)) / inc * (crfd[j] - crfd[j - 1]));
+        }
+    }
 }
 
 void relative_to_ranks(double min, double max, double inc, int ncat, const double* rfd,

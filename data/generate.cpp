@@ -341,5 +341,7 @@ int main(int argc, char** argv)
 
     // IRT linking: two mixed-format forms, common items, ability distributions.
     write_irt_files(dir);
+    // Raw-to-scale conversion table of the IRT old form Y (raw scores 0..50).
+    write_conversion_table(dir, "yctirt.dat", 50, 100.0, 150.0, 8.0);
     return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/support.hpp"
 #include "scorelink/equate.hpp"
@@ -15,21 +16,39 @@ namespace scorelink::detail {
 // Equated-score tables
 // ---------------------------------------------------------------------------
 
-// The general table behind print_equated_raw_table and the scale-score
-// reports. heading is written after (nmeth*12 - 18)/2 + 15 blanks and is
-// followed by "\n\n"; after_labels follows the line of labels; each row is
-// "\n %12.5f  " with the X score and score_fmt for each method. When mts is
-// given the moments and "\n\n" plus closing_width asterisks end the table;
-// otherwise it ends after the last row.
+// The general table behind print_equated_raw_table, the scale-score
+// reports and the IRT equating report. heading is written after
+// (nmeth*12 - 18)/2 + 15 blanks and is followed by "\n\n" and 15 blanks and
+// "   Method %d:" for each method; after_labels follows the line of labels;
+// each row is "\n %12.5f  " with the X score and score_fmt for each method.
+// When mts is given the moments and "\n\n" plus closing_width asterisks end
+// the table; otherwise it ends after the last row.
+//
+// layout varies the heading's indentation and method numbers and adds an
+// optional column after the methods' columns (the IRT report's abilities);
+// the defaults give the layout described above.
+struct ScoreTableLayout {
+    int indent = 15;                                   // heading indent, + (nmeth*12 - 18)/2
+    const char* numbers_lead = "\n\n               ";  // after the heading
+    const char* number_fmt = "   Method %d:";          // for each method number
+    const double* extra = nullptr;                     // the extra column by location, or none
+    const char* extra_number = "";                     // its text after the method numbers
+    const char* extra_label = "";                      // its text after the labels
+    const char* extra_fmt = "";                        // its format in each row
+};
 void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matrix<char>& names,
                        char xid, const char* after_labels, double min, double max, double inc,
                        const Matrix<double>& scores, const char* score_fmt,
-                       const Matrix<double>* mts, int closing_width);
+                       const Matrix<double>* mts, int closing_width,
+                       const ScoreTableLayout& layout = ScoreTableLayout());
 
-// The moments that close an equated-score table: for mean, s.d., skewness
-// and kurtosis a line "\n         Mean  " (with its label), pad, and
-// "%12.5f" with mts[k][0..3] of each method k; then "\n\n" and closing_width
-// asterisks.
+// The moment lines of an equated-score table: for mean, s.d., skewness and
+// kurtosis a line "\n         Mean  " (with its label), pad, and "%12.5f"
+// with mts[k][0..3] of each method k.
+void print_moment_rows(std::FILE* fp, const char* pad, int nmeth, const Matrix<double>& mts);
+
+// The moments that close an equated-score table: print_moment_rows, then
+// "\n\n" and closing_width asterisks.
 void print_moments_and_rule(std::FILE* fp, const char* pad, int nmeth, const Matrix<double>& mts,
                             int closing_width);
 
@@ -115,12 +134,42 @@ void store_random_groups_settings(char design, char method, char smooth, const U
 void store_single_group_settings(char design, char method, char smooth, const BSTATS* xy,
                                  INALL* inall);
 
+// Ends the program unless the variable (for example "X" from file) has
+// scores that vary (sd > 0): linear equating divides by its standard
+// deviation. A bootstrap replication (rep > 0) is named in the message.
+void require_spread(const char* who, int rep, const char* variable, const std::string& file,
+                    double sd);
+
+// Ends the program unless anchor is 1 (internal) or 0 (external) and, for an
+// internal anchor, every person of b (name) has an anchor score that fits in
+// the total score: locations j of V and i of X with j <= i <= j + ncat1 -
+// ncat2 (with equal minima, V <= X and X - V at most max1 - max2), on one
+// increment.
+void require_anchor(const char* who, int anchor, const char* name, const BSTATS* b);
+
+// The data checks of a CINEG equating by method m, on every call: anchor 0
+// or 1 fitting the data of both populations; for the equipercentile methods
+// one increment of X and Y and one anchor scale; for the linear methods
+// scores of X, Y and both anchors that vary and, with an internal anchor,
+// covariances of X and V and of Y and V that are not 0.
+void check_cineg_data(const char* who, int rep, const CinegMethod& m, int anchor, const BSTATS* xv,
+                      const BSTATS* yv);
+
+// Ends the program when the weight w1 is not a number (any number outside
+// [0, 1] asks for weights proportional to the sample sizes).
+void check_weight(const char* who, double w1);
+
+// Ends the program with "\nrv1 or rv2 invalid" and a line naming who and
+// both values unless each reliability lies in [0, 1] (NaN does not).
+void check_reliabilities(const char* who, double rv1, double rv2);
+
 // CINEG settings of the actual-data call: file names, records, codes, the
 // weight w1 (outside [0, 1]: proportional to the sample sizes), anchor,
-// reliabilities (refused when the code runs MFE and either is 0), labels
-// and X's scale.
-void store_cineg_settings(char design, char smooth, double w1, int anchor, double rv1, double rv2,
-                          const BSTATS* xv, const BSTATS* yv, const CinegMethod& m, INALL* inall);
+// reliabilities (refused when the code runs MFE and either is 0 or lies
+// outside [0, 1]), labels and X's scale.
+void store_cineg_settings(const char* who, char design, char smooth, double w1, int anchor,
+                          double rv1, double rv2, const BSTATS* xv, const BSTATS* yv,
+                          const CinegMethod& m, INALL* inall);
 
 // The distributions the CINEG equipercentile methods work on: joint
 // proportions of X and V in population 1 and of Y and V in population 2,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/support.hpp"
+#include "irt/irt_detail.hpp"
 #include "scorelink/core.hpp"
 #include "scorelink/irt.hpp"
 
@@ -106,16 +107,7 @@ private:
     int line_ = 1;
 };
 
-// Runs an allocation; a failure ends the program with message.
-template <class F>
-void allocate_or_die(const char* message, F&& allocate)
-{
-    try {
-        allocate();
-    } catch (const std::bad_alloc&) {
-        fatal_exit(message);
-    }
-}
+using detail::allocate_or_die;
 
 std::string item_name(int i, int id)
 {

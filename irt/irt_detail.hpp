@@ -4,11 +4,23 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "scorelink/irt.hpp"
 
 namespace scorelink::detail {
+
+// Runs an allocation; a failure ends the program with message.
+template <class F>
+void allocate_or_die(const char* message, F&& allocate)
+{
+    try {
+        allocate();
+    } catch (const std::bad_alloc&) {
+        fatal_exit(message);
+    }
+}
 
 // The parameters of one item (of a form, or one side of a common item) in
 // the layout of IRT_ITEM.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/support.hpp"
 #include "numeric/support.hpp"
 
 namespace scorelink {
@@ -11,11 +12,14 @@ namespace detail {
 
 void mv_error_exit(const char* fmt, ...)
 {
-    std::fprintf(stderr, "Morvane error occured\n");
+    char message[1024];
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(stderr, fmt, ap);
+    std::vsnprintf(message, sizeof message, fmt, ap);
     va_end(ap);
+    offer_ending(EndingKind::numeric, 1, message);
+    std::fprintf(stderr, "Morvane error occured\n");
+    std::fputs(message, stderr);
     std::fprintf(stderr, "Exiting the system. Good bye!\n");
     std::fflush(stderr);
     std::exit(1);

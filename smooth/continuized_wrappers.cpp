@@ -75,13 +75,31 @@ void require_fit_of(const char* who, const char* fit, const BLL_FIT* f, const ch
     require_same_scale(who, a, second_of(f), b, second_of(s));
 }
 
-// The fit named fit was made with the anchor kind of anchor (0 external, else internal).
-void require_anchor(const char* who, const char* fit, const BLL_FIT* f, int anchor,
-                    const char* what)
+// The fit named fit was made with the anchor kind of anchor (0 external, 1 internal).
+void require_fit_anchor(const char* who, const char* fit, const BLL_FIT* f, int anchor,
+                        const char* what)
 {
     if ((f->anchor != 0) != (anchor != 0))
         fatal_format("\n%s: %s is a fit with an %s anchor, but %s", who, fit,
                      f->anchor != 0 ? "internal" : "external", what);
+}
+
+// The fits a wrapper reads: given and made by their smoother (some score
+// categories), before their scales are compared with the statistics'.
+void require_ull_fit(const char* who, const char* name, const ULL_FIT* f)
+{
+    require_pointer(who, name, f);
+    if (f->ns < 1)
+        fatal_format("\n%s: the fit %s holds no fitted distribution; Wrapper_Smooth_UniLL makes it",
+                     who, name);
+}
+
+void require_bll_fit(const char* who, const char* name, const BLL_FIT* f)
+{
+    require_pointer(who, name, f);
+    if (f->nsx < 1 || f->nsv < 1)
+        fatal_format("\n%s: the fit %s holds no fitted distribution; Wrapper_Smooth_BivLL makes it",
+                     who, name);
 }
 
 // eraw and mts of a one-method equating by the replication rule.
@@ -113,9 +131,7 @@ void store_counterbalanced_settings(char design, char method, char smooth, INALL
 // on the actual-data call they must be set, for fit1's first variable.
 void require_caller_x_scale(const char* who, const BLL_FIT* fit1, const INALL* inall)
 {
-    const bool scale = std::isfinite(inall->min) && std::isfinite(inall->max) &&
-                       std::isfinite(inall->inc) && inall->inc > 0.0 && inall->max >= inall->min;
-    if (!scale || !inall->xfd || inall->n <= 0)
+    if (scale_problem(inall->min, inall->max, inall->inc) || !inall->xfd || inall->n <= 0)
         fatal_format(
             "\n%s: the INALL holds no X scale, xfd and n: set min, max and inc (the scale "
             "of fit1's first variable), xfd (the frequencies of X that weight the moments) "
@@ -126,21 +142,14 @@ void require_caller_x_scale(const char* who, const BLL_FIT* fit1, const INALL* i
                        first_of(fit1));
 }
 
-// Ends the program unless inall holds the settings a report needs (records:
-// the wrapper's statistics and fit records are there) and r the results.
-void require_report(const char* who, const char* wrapper, bool records, const INALL* inall,
-                    const RAWEQ_RESULTS* r)
+// The checks of a report before anything is written: an open file, the
+// settings of the wrapper (its design and smoothing codes) and their results.
+void check_report(const char* who, std::FILE* fp, const INALL* inall, char design,
+                  const char* wrapper, const RAWEQ_RESULTS* r)
 {
-    if (!records)
-        fatal_format("\n%s: the INALL holds no settings of %s; a call of it with rep 0 writes them",
-                     who, wrapper);
-    require_equating_settings(who, inall, false);
-    const int ncat = nscores(inall->max, inall->min, inall->inc);
-    if (!holds(r->eraw, inall->nmeth, ncat) || !holds(r->mts, inall->nmeth, 4))
-        fatal_format(
-            "\n%s: the results record holds no equated scores for the %d method(s) and %d "
-            "scores of X of the settings; %s writes them",
-            who, inall->nmeth, ncat, wrapper);
+    require_output(who, fp);
+    require_report_settings(who, inall, design, 'L', wrapper);
+    require_equated_scores(who, inall, r);
 }
 
 }  // namespace
@@ -150,6 +159,11 @@ void continuized_rg(const ContinuizedFamily& f, char design, char method, char s
                     int rep, INALL* inall, RAWEQ_RESULTS* r)
 {
     const Name who("Wrapper_", "RG", f);
+    require_codes(who, design, smooth, 'R', 'L');
+    require_ustats(who, "x", x);
+    require_ustats(who, "y", y);
+    require_ull_fit(who, "ullx", ullx);
+    require_ull_fit(who, "ully", ully);
     require_same_scale(who, "ullx", {ullx->ns, ullx->min, ullx->inc}, "x",
                        {x->ncat, x->min, x->inc});
     require_same_scale(who, "ully", {ully->ns, ully->min, ully->inc}, "y",
@@ -174,9 +188,12 @@ void continuized_sg(const ContinuizedFamily& f, char design, char method, char s
                     const BSTATS* xy, const BLL_FIT* bllxy, int rep, INALL* inall, RAWEQ_RESULTS* r)
 {
     const Name who("Wrapper_", "SG", f);
+    require_codes(who, design, smooth, 'S', 'L');
+    require_bstats(who, "xy", xy);
+    require_bll_fit(who, "bllxy", bllxy);
     require_fit_of(who, "bllxy", bllxy, "xy", xy);
-    require_anchor(who, "bllxy", bllxy, 0,
-                   "the single-group design equates X to Y: fit (X, Y) with anchor 0");
+    require_fit_anchor(who, "bllxy", bllxy, 0,
+                       "the single-group design equates X to Y: fit (X, Y) with anchor 0");
     require_replication_settings(who, rep, inall, xy->ncat1);
     inall->bootrep = rep;
     if (rep == 0) {
@@ -194,19 +211,19 @@ void continuized_cb(const ContinuizedFamily& f, char design, char method, char s
                     RAWEQ_RESULTS* r)
 {
     const Name who("Wrapper_", "CB", f);
+    require_bll_fit(who, "fit1", fit1);
+    require_bll_fit(who, "fit2", fit2);
     require_same_scale(who, "the first variable of fit2", first_of(fit2),
                        "the first variable of fit1", first_of(fit1));
     require_same_scale(who, "the second variable of fit2", second_of(fit2),
                        "the second variable of fit1", second_of(fit1));
     const char* external = "the counterbalanced design equates X to Y: fit (X, Y) with anchor 0";
-    require_anchor(who, "fit1", fit1, 0, external);
-    require_anchor(who, "fit2", fit2, 0, external);
+    require_fit_anchor(who, "fit1", fit1, 0, external);
+    require_fit_anchor(who, "fit2", fit2, 0, external);
     if (!(wx >= 0.0 && wx <= 1.0) || !(wy >= 0.0 && wy <= 1.0))
         fatal_format("\n%s: the weights wx = %g and wy = %g must lie in [0, 1]", who.text, wx, wy);
-    if (rep == 0)
-        require_caller_x_scale(who, fit1, inall);
-    else
-        require_replication_settings(who, rep, inall, fit1->nsx);
+    require_replication_settings(who, rep, inall, fit1->nsx);
+    if (rep == 0) require_caller_x_scale(who, fit1, inall);
     inall->bootrep = rep;
     if (rep == 0) store_counterbalanced_settings(design, method, smooth, inall);
     size_one_method(who, method, rep, inall, r);
@@ -220,23 +237,31 @@ void continuized_cg(const ContinuizedFamily& f, char design, char method, char s
                     RAWEQ_RESULTS* r)
 {
     const Name who("Wrapper_", "CG", f);
+    require_codes(who, design, smooth, 'C', 'L');
     const CinegMethod* m = find_cineg_method(CinegFamily::continuized, method);
     if (!m)
         fatal_format(
-            "\nMethod code '%c' is not a method of CINEG %s equating: use E, F, G, C, H or A",
-            method, f.name);
+            "\nMethod code %s is not a method of CINEG %s equating: use E, F, G, C, H or A",
+            CodeText(method).text, f.name);
+    check_weight(who, w1);
+    require_bstats(who, "xv", xv);
+    require_bstats(who, "yv", yv);
+    require_anchor(who, anchor, "xv", xv);
+    require_anchor(who, anchor, "yv", yv);
+    require_bll_fit(who, "bllxv", bllxv);
+    require_bll_fit(who, "bllyv", bllyv);
     require_fit_of(who, "bllxv", bllxv, "xv", xv);
     require_fit_of(who, "bllyv", bllyv, "yv", yv);
     require_same_scale(who, "the second variable of bllyv", second_of(bllyv),
                        "the second variable of bllxv", second_of(bllxv));
     const char* kind =
         anchor != 0 ? "anchor = 1 (internal) is asked for" : "anchor = 0 (external) is asked for";
-    require_anchor(who, "bllxv", bllxv, anchor, kind);
-    require_anchor(who, "bllyv", bllyv, anchor, kind);
+    require_fit_anchor(who, "bllxv", bllxv, anchor, kind);
+    require_fit_anchor(who, "bllyv", bllyv, anchor, kind);
     require_replication_settings(who, rep, inall, xv->ncat1);
     inall->bootrep = rep;
     if (rep == 0) {
-        store_cineg_settings(design, smooth, w1, anchor, rv1, rv2, xv, yv, *m, inall);
+        store_cineg_settings(who, design, smooth, w1, anchor, rv1, rv2, xv, yv, *m, inall);
         inall->bllxv = bllxv;
         inall->bllyv = bllyv;
     }
@@ -260,7 +285,11 @@ void print_continuized_rg(std::FILE* fp, const char* title, const ContinuizedFam
                           const INALL* inall, const RAWEQ_RESULTS* r)
 {
     const Name who("Print_", "RG", f), wrapper("Wrapper_", "RG", f);
-    require_report(who, wrapper, inall->x && inall->y && inall->ullx && inall->ully, inall, r);
+    check_report(who, fp, inall, 'R', wrapper, r);
+    require_pointer(who, "the settings' x", inall->x);
+    require_pointer(who, "the settings' y", inall->y);
+    require_pointer(who, "the settings' ullx", inall->ullx);
+    require_pointer(who, "the settings' ully", inall->ully);
     print_rg_loglinear_report(fp, title, f.rg_line, inall, r);
 }
 
@@ -268,7 +297,9 @@ void print_continuized_sg(std::FILE* fp, const char* title, const ContinuizedFam
                           const INALL* inall, const RAWEQ_RESULTS* r)
 {
     const Name who("Print_", "SG", f), wrapper("Wrapper_", "SG", f);
-    require_report(who, wrapper, inall->xy && inall->bllxy, inall, r);
+    check_report(who, fp, inall, 'S', wrapper, r);
+    require_pointer(who, "the settings' xy", inall->xy);
+    require_pointer(who, "the settings' bllxy", inall->bllxy);
     print_sg_loglinear_report(fp, title, f.sg_line, inall, r);
 }
 
@@ -276,7 +307,12 @@ void print_continuized_cg(std::FILE* fp, const char* title, const ContinuizedFam
                           const INALL* inall, const RAWEQ_RESULTS* r)
 {
     const Name who("Print_", "CG", f), wrapper("Wrapper_", "CG", f);
-    require_report(who, wrapper, inall->xv && inall->yv && inall->bllxv && inall->bllyv, inall, r);
+    check_report(who, fp, inall, 'C', wrapper, r);
+    settings_cineg_method(CinegFamily::continuized, inall, who);
+    require_pointer(who, "the settings' xv", inall->xv);
+    require_pointer(who, "the settings' yv", inall->yv);
+    require_pointer(who, "the settings' bllxv", inall->bllxv);
+    require_pointer(who, "the settings' bllyv", inall->bllyv);
     print_cineg_loglinear_report(fp, title, f.cg_line, CinegFamily::continuized, inall, r);
 }
 

@@ -32,13 +32,16 @@ struct ContinuizedFamily {
     void (*equate_chained)(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq);
 };
 
-// The wrappers. Every one checks that its fits have the score scales of
-// their statistics records (and of each other where the design shares a
-// scale) and ends the program with a message naming the wrapper when they do
-// not; then: bootrep = rep; the settings when rep is 0; eraw and mts (CINEG:
-// also fxs and gys, left at zero) sized by the replication rule; the
-// equating; the moments of each column weighted by the settings' X
-// frequencies xfd.
+// The wrappers. Every one checks its arguments first: the codes of its
+// design (random groups 'R', single group 'S', CINEG 'C', each with
+// smoothing 'L'; the counterbalanced design stores its codes as given),
+// records as the readers and smoothers make them, fits with the score scales
+// of their statistics records (and of each other where the design shares a
+// scale) and of the design's anchor kind; it ends the program with a message
+// naming the wrapper when they do not fit. Then: bootrep = rep; the settings
+// when rep is 0; eraw and mts (CINEG: also fxs and gys, left at zero) sized
+// by the replication rule; the equating; the moments of each column weighted
+// by the settings' X frequencies xfd.
 void continuized_rg(const ContinuizedFamily& f, char design, char method, char smooth,
                     const USTATS* x, const USTATS* y, const ULL_FIT* ullx, const ULL_FIT* ully,
                     int rep, INALL* inall, RAWEQ_RESULTS* r);
@@ -58,9 +61,10 @@ void continuized_cg(const ContinuizedFamily& f, char design, char method, char s
                     const BLL_FIT* bllxv, const BLL_FIT* bllyv, int rep, INALL* inall,
                     RAWEQ_RESULTS* r);
 
-// The reports, after checking that inall holds the settings of the design's
-// wrapper and r its results (otherwise the program ends with a message
-// naming the print function).
+// The reports, after checking that fp is open, that inall holds the
+// settings of the design's wrapper (its codes and records) and r their
+// results (otherwise the program ends with a message naming the print
+// function).
 void print_continuized_rg(std::FILE* fp, const char* title, const ContinuizedFamily& f,
                           const INALL* inall, const RAWEQ_RESULTS* r);
 void print_continuized_sg(std::FILE* fp, const char* title, const ContinuizedFamily& f,

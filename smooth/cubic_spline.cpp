@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scorelink/smooth/cubspl.hpp"
+#include "core/support.hpp"
 #include "smooth/cubspl_detail.hpp"
 
 namespace scorelink {
@@ -15,10 +16,13 @@ namespace detail {
 
 void spline_exit(const char* fmt, ...)
 {
+    char message[1024];
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(stdout, fmt, ap);
+    std::vsnprintf(message, sizeof message, fmt, ap);
     va_end(ap);
+    offer_ending(EndingKind::spline, -1, message);
+    std::fputs(message, stdout);
     std::fflush(stdout);
     std::exit(-1);
 }

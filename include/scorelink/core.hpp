@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace scorelink {
 // ---------------------------------------------------------------------------
 
 // Writes the message and a line end to standard output, then
-// "\n\nType return to exit\n", waits for one character on standard input and
+// "\n\nType return to exit\n", waits for one character on standard input when
+// it is a terminal (never on a pipe or a file, so that batch jobs end) and
 // ends the program with status 1.
 [[noreturn]] void fatal_exit(const char* message);
 
@@ -25,6 +27,47 @@ namespace scorelink {
 
 // Allocation failure: three lines on standard error, exit status 1, no wait.
 [[noreturn]] void alloc_error(const char* message);
+
+// The kinds of ending: fatal_exit, alloc_error, the numerical toolkit's
+// mv_error and the cubic-spline numerics' exit.
+enum class EndingKind { fatal, allocation, numeric, spline };
+
+// What an ending is about to do: its kind, the exit status it would end the
+// program with and its message (the text between the fixed lines it writes;
+// valid during the handler's call only).
+struct Ending {
+    EndingKind kind;
+    int status;
+    const char* message;
+};
+
+// An ending handler is called by every ending before it writes anything. A
+// handler that throws takes the ending over: nothing is written and the
+// program goes on where the exception is caught (the library's records own
+// their storage, so unwinding releases it). A handler that returns lets the
+// ending go on as usual.
+using EndingHandler = void (*)(const Ending&);
+
+// Installs h for every thread (null restores the usual endings) and returns
+// the handler it replaces.
+EndingHandler set_ending_handler(EndingHandler h);
+
+// The exception thrown by throw_ending: what() is the ending's message.
+class EndingError : public std::runtime_error {
+public:
+    EndingError(EndingKind kind, int status, const char* message)
+        : std::runtime_error(message), kind_(kind), status_(status) {}
+    EndingKind kind() const { return kind_; }
+    int status() const { return status_; }
+
+private:
+    EndingKind kind_;
+    int status_;
+};
+
+// A ready-made handler for calling programs that must not end (language
+// bindings, fuzzing): throws EndingError.
+[[noreturn]] void throw_ending(const Ending& e);
 
 // ---------------------------------------------------------------------------
 // Storage
@@ -38,14 +81,21 @@ public:
     Matrix() = default;
     Matrix(int rows, int cols, const T& value = T{}) { assign(rows, cols, value); }
 
-    // Resizes to rows x cols and sets every element to value.
+    // Resizes to rows x cols and sets every element to value. A block that
+    // cannot be had (or that no score table comes near: beyond 2^40 bytes)
+    // ends the program through alloc_error.
     void assign(int rows, int cols, const T& value = T{})
     {
         if (rows < 0) rows = 0;
         if (cols < 0) cols = 0;
+        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        if (count > (std::size_t{1} << 40) / sizeof(T))
+            alloc_error("allocation failure 2 in matrix()");
         try {
-            data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), value);
+            data_.assign(count, value);
         } catch (const std::bad_alloc&) {
+            alloc_error("allocation failure 2 in matrix()");
+        } catch (const std::length_error&) {
             alloc_error("allocation failure 2 in matrix()");
         }
         rows_ = rows;

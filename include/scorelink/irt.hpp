@@ -1,7 +1,8 @@
 // IRT linking: item parameter, common-item and ability distribution input,
 // item response functions and their derivatives, the mean/mean, mean/sigma,
 // Haebara and Stocking-Lord scale transformations, and the linking wrapper
-// with its report and transformed-parameter files.
+// with its report and transformed-parameter files. IRT equating is in
+// scorelink/irt/equating.hpp, included at the end.
 //
 // Arrays of the IRT records are 1-based: an array for n entries has n + 1
 // elements and element 0 is unused (except b[0] of a PC item, its overall
@@ -207,3 +208,5 @@ void write_st_files(const char* ItemNewFileST, const char* DistNewFileST, double
                     const IRT_ITEM* NewItems, const IRT_FORMS* StInfo);
 
 }  // namespace scorelink
+
+#include "scorelink/irt/equating.hpp"

@@ -515,12 +515,13 @@ TEST_F(ContinuizedWrappers, ReplicationsKeepTheSettingsAndReuseTheirArrays)
         sl::INALL in;
         sl::RAWEQ_RESULTS r0, r1;
         f.cg('C', 'H', 'L', 0.4, 0, 0.6, 0.7, &d.xv, &d.yv, &d.fx, &d.fy, 0, &in, &r0);
-        // A replication on other fits with other arguments: the settings stay.
-        f.cg('C', 'H', 'N', 0.9, 0, 0.0, 0.0, &other.xv, &other.yv, &other.fx, &other.fy, 1, &in,
+        // A replication on other fits with another weight and reliabilities:
+        // the settings stay.
+        f.cg('C', 'H', 'L', 0.9, 0, 0.0, 0.0, &other.xv, &other.yv, &other.fx, &other.fy, 1, &in,
              &r1);
         EXPECT_EQ(in.bootrep, 1);
         EXPECT_EQ(in.w1, 0.4);
-        EXPECT_EQ(in.smooth, 'L');
+        EXPECT_EQ(in.rv1, 0.6);
         EXPECT_EQ(in.xfile, "xv.dat");
         EXPECT_EQ(in.xfd, d.xv.fd1.data());
         EXPECT_EQ(in.bllxv, &d.fx);
@@ -567,6 +568,12 @@ TEST_F(ContinuizedWrappers, CounterbalancedUsesTheCallersScaleAndFrequencies)
         // A replication reads the same settings.
         f.cb('S', 'E', 'L', 1.0, 0.0, &d.fit, &d.fit, 1, &in, &r1);
         for (int i = 0; i < 7; i++) EXPECT_EQ(r1.eraw[0][i], r.eraw[0][i]);
+        // The codes are the caller's: stored as given.
+        sl::INALL coded = in;
+        f.cb('B', 'K', 'X', 1.0, 0.0, &d.fit, &d.fit, 0, &coded, &r1);
+        EXPECT_EQ(coded.design, 'B');
+        EXPECT_EQ(coded.method, 'K');
+        EXPECT_EQ(coded.smooth, 'X');
     }
 }
 
@@ -596,11 +603,49 @@ TEST_F(ContinuizedWrappers, RefusedInput)
     sl::BLL_FIT f8;
     sl::Wrapper_Smooth_BivLL(&xy8, 0, 2, 2, 1, cpm, 0, 0, 0, 1e-10, nullptr, &f8);
 
+    // Internal-anchor data fitted as if the anchor were external.
+    sl::BLL_FIT xvi_external;
+    sl::Wrapper_Smooth_BivLL(&in_.xv, 0, 2, 2, 1, cpm, 0, 0, 0, 1e-10, nullptr, &xvi_external);
+
     for (const Family& f : kFamilies) {
         SCOPED_TRACE(f.name);
         const std::string s = f.stem;
         sl::INALL in;
         sl::RAWEQ_RESULTS r;
+        // Codes of another design or smoothing; null records and fits never made.
+        EXPECT_FATAL(f.rg('S', 'E', 'L', &rg.x, &rg.y, &rg.fx, &rg.fy, 0, &in, &r),
+                     "Wrapper_RG" + s +
+                         ": design code 'S' with smoothing code 'L' do not fit "
+                         "this wrapper, which takes design 'R' and smoothing 'L'");
+        EXPECT_FATAL(f.sg('S', 'E', 'N', &sg.xy, &sg.fit, 0, &in, &r),
+                     "Wrapper_SG" + s + ": design code 'S' with smoothing code 'N'");
+        EXPECT_FATAL(
+            f.cg('R', 'E', 'L', 0.5, 0, 0.6, 0.7, &ext.xv, &ext.yv, &ext.fx, &ext.fy, 0, &in, &r),
+            "Wrapper_CG" + s + ": design code 'R'");
+        EXPECT_FATAL(f.rg('R', 'E', 'L', &rg.x, &rg.y, &rg.fx, nullptr, 0, &in, &r),
+                     "Wrapper_RG" + s + ": ully is a null pointer");
+        const sl::ULL_FIT unmade;
+        EXPECT_FATAL(f.rg('R', 'E', 'L', &rg.x, &rg.y, &unmade, &rg.fy, 0, &in, &r),
+                     "Wrapper_RG" + s +
+                         ": the fit ullx holds no fitted distribution; "
+                         "Wrapper_Smooth_UniLL makes it");
+        const sl::BLL_FIT unmade2;
+        EXPECT_FATAL(
+            f.cg('C', 'E', 'L', 0.5, 0, 0.6, 0.7, &ext.xv, &ext.yv, &ext.fx, &unmade2, 0, &in, &r),
+            "Wrapper_CG" + s +
+                ": the fit bllyv holds no fitted distribution; "
+                "Wrapper_Smooth_BivLL makes it");
+        EXPECT_FATAL(f.cb('S', 'E', 'L', 0.5, 0.5, nullptr, &sg.fit, 0, &in, &r),
+                     "Wrapper_CB" + s + ": fit1 is a null pointer");
+        const sl::BSTATS unread;
+        EXPECT_FATAL(f.sg('S', 'E', 'L', &unread, &sg.fit, 0, &in, &r),
+                     "Wrapper_SG" + s + ": the BSTATS xy holds no bivariate score distribution");
+        EXPECT_FATAL(
+            f.cg('C', 'E', 'L', 0.5, 2, 0.6, 0.7, &ext.xv, &ext.yv, &ext.fx, &ext.fy, 0, &in, &r),
+            "Wrapper_CG" + s + ": anchor = 2; use 1 for an internal anchor");
+        EXPECT_FATAL(f.cg('C', 'E', 'L', std::nan(""), 0, 0.6, 0.7, &ext.xv, &ext.yv, &ext.fx,
+                          &ext.fy, 0, &in, &r),
+                     "Wrapper_CG" + s + ": w1 = nan");
         // Method codes outside the table, and MFE without reliabilities.
         for (char code : {'Z', 'L', 'M', 'e'})
             EXPECT_FATAL(f.cg('C', code, 'L', 0.5, 0, 0.6, 0.7, &ext.xv, &ext.yv, &ext.fx, &ext.fy,
@@ -632,9 +677,11 @@ TEST_F(ContinuizedWrappers, RefusedInput)
             "Wrapper_CG" + s +
                 ": bllyv is a fit with an internal anchor, but anchor = 0 "
                 "\\(external\\) is asked for");
-        EXPECT_FATAL(
-            f.cg('C', 'E', 'L', 0.5, 1, 0.6, 0.7, &ext.xv, &ext.yv, &ext.fx, &ext.fy, 0, &in, &r),
-            "Wrapper_CG" + s + ": bllxv is a fit with an external anchor");
+        EXPECT_FATAL(f.cg('C', 'E', 'L', 0.5, 1, 0.6, 0.7, &in_.xv, &in_.yv, &xvi_external, &in_.fy,
+                          0, &in, &r),
+                     "Wrapper_CG" + s +
+                         ": bllxv is a fit with an external anchor, but anchor = 1 "
+                         "\\(internal\\) is asked for");
         EXPECT_FATAL(
             f.cg('C', 'E', 'L', 0.5, 0, 0.6, 0.7, &ext.xv, &ext.yv, &ext.fx, &fy5, 0, &in, &r),
             "Wrapper_CG" + s +
@@ -680,15 +727,19 @@ TEST_F(ContinuizedWrappers, RefusedInput)
                      "Wrapper_CG" + s +
                          ": the results record of replication 2 was not sized for "
                          "method 'C' by a call with rep 0 or 1");
-        // Reports of settings or results that no wrapper wrote.
+        // Reports of settings or results that no wrapper wrote, or of another
+        // design, or to no file.
         EXPECT_FATAL(f.print_rg(stdout, "t", &in, &r),
-                     "Print_RG" + s + ": the INALL holds no settings of Wrapper_RG" + s);
+                     "Print_RG" + s + ": the INALL holds no settings of an equating");
         EXPECT_FATAL(f.print_sg(stdout, "t", &done, &r0),
-                     "Print_SG" + s + ": the INALL holds no settings of Wrapper_SG" + s);
+                     "Print_SG" + s +
+                         ": the settings are those of design 'C' with smoothing 'L', "
+                         "not those that Wrapper_SG" +
+                         s + " writes");
         EXPECT_FATAL(f.print_cg(stdout, "t", &done, &never),
-                     "Print_CG" + s +
-                         ": the results record holds no equated scores for the 1 "
-                         "method\\(s\\) and 7 scores of X of the settings");
+                     "Print_CG" + s + ": the results record holds no equated scores");
+        EXPECT_FATAL(f.print_cg(nullptr, "t", &done, &r0),
+                     "Print_CG" + s + ": the output file is a null pointer");
     }
 }
 

@@ -27,7 +27,9 @@
 //   fit1's first variable), xfd and n before the call with rep 0, as for
 //   Wrapper_CBKernel; there is no print function for this design.
 //
-// Endings (fatal_exit, with a message naming the wrapper): fits whose scales
+// Endings (fatal_exit, with a message naming the wrapper): codes that are
+// not the wrapper's ('R', 'S' or 'C' with smoothing 'L'; the counterbalanced
+// wrapper stores any), null records, records never filled; fits whose scales
 // are not those of their statistics records or of each other, or whose
 // anchor kind is not the design's; CINEG codes outside the table; "\nMFE
 // cannot be conducted since rv1 == 0 or rv2 == 0"; replications on settings
@@ -70,8 +72,9 @@ void Wrapper_CGContLL(char design, char method, char smooth, double w1, int anch
                       const BLL_FIT* bllyv, int rep, INALL* inall, RAWEQ_RESULTS* r);
 
 // The reports of the random-groups, single-group and CINEG wrappers, with the
-// caller's title line tt. Each ends the program when inall holds no settings
-// of its wrapper or r no results for them.
+// caller's title line tt. Each ends the program before writing anything when
+// fp is not open, inall holds no settings of its wrapper (its codes and
+// records) or r no results for them.
 void Print_RGContLL(std::FILE* fp, const char* tt, const INALL* inall, const RAWEQ_RESULTS* r);
 void Print_SGContLL(std::FILE* fp, const char* tt, const INALL* inall, const RAWEQ_RESULTS* r);
 void Print_CGContLL(std::FILE* fp, const char* tt, const INALL* inall, const RAWEQ_RESULTS* r);

@@ -2,9 +2,11 @@
 // data-collection design fills the INALL settings and the RAWEQ_RESULTS, one
 // print function per design writes the report.
 //
-// Every wrapper takes the codes design, method and smooth first (design and
-// smooth are only stored; method selects the CINEG columns) and ends with
-// rep, inall and r. rep 0 equates the actual data: it writes the settings
+// Every wrapper takes the codes design, method and smooth first and ends
+// with rep, inall and r. The codes are stored; design and smooth must be
+// those of the wrapper ('R', 'S' or 'C' with smoothing 'L'; the
+// counterbalanced wrapper takes any), the method code selects the CINEG
+// columns and is only stored by the other designs. rep 0 equates the actual data: it writes the settings
 // (file names, records, codes, the label "   y-equiv" or the CINEG labels,
 // X's scale, X's frequencies xfd and n) and sizes eraw [nmeth][ncat of X]
 // and mts [nmeth][4]. rep 1, the first bootstrap replication, leaves the
@@ -18,6 +20,8 @@
 // write "Bmatrix.out" in the current directory.
 //
 // Endings (fatal_exit, with a message naming the wrapper):
+// - codes that are not the wrapper's, null records, statistics records the
+//   readers did not fill and fits the smoothers did not make;
 // - a fit whose score scale is not that of its statistics record (x and
 //   ullx, y and ully, xy and bllxy, xv and bllxv, yv and bllyv), fits that
 //   must share a scale and do not (fit1 and fit2; the anchors of bllxv and
@@ -87,8 +91,9 @@ void Wrapper_CGKernel(char design, char method, char smooth, double w1, int anch
                       const BLL_FIT* bllyv, int rep, INALL* inall, RAWEQ_RESULTS* r);
 
 // The reports of the random-groups, single-group and CINEG wrappers, with the
-// caller's title line tt. Each ends the program when inall holds no settings
-// of its wrapper or r no results for them.
+// caller's title line tt. Each ends the program before writing anything when
+// fp is not open, inall holds no settings of its wrapper (its codes and
+// records) or r no results for them.
 void Print_RGKernel(std::FILE* fp, const char* tt, const INALL* inall, const RAWEQ_RESULTS* r);
 void Print_SGKernel(std::FILE* fp, const char* tt, const INALL* inall, const RAWEQ_RESULTS* r);
 void Print_CGKernel(std::FILE* fp, const char* tt, const INALL* inall, const RAWEQ_RESULTS* r);
