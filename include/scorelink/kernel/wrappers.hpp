@@ -6,14 +6,19 @@
 // with rep, inall and r. The codes are stored; design and smooth must be
 // those of the wrapper ('R', 'S' or 'C' with smoothing 'L'; the
 // counterbalanced wrapper takes any), the method code selects the CINEG
-// columns and is only stored by the other designs. rep 0 equates the actual data: it writes the settings
-// (file names, records, codes, the label "   y-equiv" or the CINEG labels,
-// X's scale, X's frequencies xfd and n) and sizes eraw [nmeth][ncat of X]
-// and mts [nmeth][4]. rep 1, the first bootstrap replication, leaves the
-// settings alone and sizes a second results record; rep 2 and later
-// overwrite the arrays of that record in place. The moments of each column
-// are those of the equated scores weighted by the settings' xfd (the actual
-// data's X frequencies, also in a replication).
+// columns and is only stored by the other designs.
+//
+// rep 0 equates the actual data: it writes the settings (file names,
+// records, codes, the label "   y-equiv" or the CINEG labels, X's scale, X's
+// frequencies xfd and n) and sizes eraw [nmeth][ncat of X] and mts
+// [nmeth][4]. rep 1, the first bootstrap replication, leaves the settings
+// alone and sizes a second results record; rep 2 and later overwrite the
+// arrays of that record in place. The moments of each column are those of
+// the equated scores weighted by the settings' xfd (the actual data's X
+// frequencies, also in a replication). Wrapper_BootLoop does not run these
+// wrappers: a caller bootstraps them by calling them with rep > 0 on its own
+// resampled fits (the settings carry the codes of the log-linear
+// equipercentile wrappers, so do not hand them to Wrapper_BootLoop).
 //
 // The random-groups and counterbalanced wrappers equate through
 // kernel_see_rg and kernel_see_cb and discard the standard errors; both
