@@ -55,6 +55,7 @@ void equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq)
 
 const detail::ContinuizedFamily kContLL = {
     "ContLL",
+    EquatingFamily::continuized,
     "continuized log-linear",
     "CLL Equating with Random Groups Design\nand Polynomial Log-Linear Smoothing",
     "CLL Equating with Single Group Design\nand Polynomial Log-Linear Smoothing\n\n",

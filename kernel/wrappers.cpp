@@ -35,6 +35,7 @@ void equate_cb(const BLL_FIT* fit1, const BLL_FIT* fit2, double wx, double wy, d
 
 const detail::ContinuizedFamily kKernel = {
     "Kernel",
+    EquatingFamily::kernel,
     "kernel",
     "Kernel Equating with Random Groups Design\nand Polynomial Log-Linear Smoothing",
     "kernel Equating with Single Group Design\nand Polynomial Log-Linear Smoothing\n\n",

@@ -145,10 +145,10 @@ void require_caller_x_scale(const char* who, const BLL_FIT* fit1, const INALL* i
 // The checks of a report before anything is written: an open file, the
 // settings of the wrapper (its design and smoothing codes) and their results.
 void check_report(const char* who, std::FILE* fp, const INALL* inall, char design,
-                  const char* wrapper, const RAWEQ_RESULTS* r)
+                  const char* wrapper, EquatingFamily family, const RAWEQ_RESULTS* r)
 {
     require_output(who, fp);
-    require_report_settings(who, inall, design, 'L', wrapper);
+    require_report_settings(who, inall, design, 'L', wrapper, family);
     require_equated_scores(who, inall, r);
 }
 
@@ -172,6 +172,7 @@ void continuized_rg(const ContinuizedFamily& f, char design, char method, char s
     inall->bootrep = rep;
     if (rep == 0) {
         store_random_groups_settings(design, method, smooth, x, y, inall);
+        inall->family = f.family;
         inall->ullx = ullx;
         inall->ully = ully;
     }
@@ -198,6 +199,7 @@ void continuized_sg(const ContinuizedFamily& f, char design, char method, char s
     inall->bootrep = rep;
     if (rep == 0) {
         store_single_group_settings(design, method, smooth, xy, inall);
+        inall->family = f.family;
         inall->bllxy = bllxy;
         inall->anchor = 0;
     }
@@ -225,7 +227,10 @@ void continuized_cb(const ContinuizedFamily& f, char design, char method, char s
     require_replication_settings(who, rep, inall, fit1->nsx);
     if (rep == 0) require_caller_x_scale(who, fit1, inall);
     inall->bootrep = rep;
-    if (rep == 0) store_counterbalanced_settings(design, method, smooth, inall);
+    if (rep == 0) {
+        store_counterbalanced_settings(design, method, smooth, inall);
+        inall->family = f.family;
+    }
     size_one_method(who, method, rep, inall, r);
     f.equate_cb(fit1, fit2, wx, wy, r->eraw[0]);
     column_moments(inall, 0, r);
@@ -262,6 +267,7 @@ void continuized_cg(const ContinuizedFamily& f, char design, char method, char s
     inall->bootrep = rep;
     if (rep == 0) {
         store_cineg_settings(who, design, smooth, w1, anchor, rv1, rv2, xv, yv, *m, inall);
+        inall->family = f.family;
         inall->bllxv = bllxv;
         inall->bllyv = bllyv;
     }
@@ -285,7 +291,7 @@ void print_continuized_rg(std::FILE* fp, const char* title, const ContinuizedFam
                           const INALL* inall, const RAWEQ_RESULTS* r)
 {
     const Name who("Print_", "RG", f), wrapper("Wrapper_", "RG", f);
-    check_report(who, fp, inall, 'R', wrapper, r);
+    check_report(who, fp, inall, 'R', wrapper, f.family, r);
     require_pointer(who, "the settings' x", inall->x);
     require_pointer(who, "the settings' y", inall->y);
     require_pointer(who, "the settings' ullx", inall->ullx);
@@ -297,7 +303,7 @@ void print_continuized_sg(std::FILE* fp, const char* title, const ContinuizedFam
                           const INALL* inall, const RAWEQ_RESULTS* r)
 {
     const Name who("Print_", "SG", f), wrapper("Wrapper_", "SG", f);
-    check_report(who, fp, inall, 'S', wrapper, r);
+    check_report(who, fp, inall, 'S', wrapper, f.family, r);
     require_pointer(who, "the settings' xy", inall->xy);
     require_pointer(who, "the settings' bllxy", inall->bllxy);
     print_sg_loglinear_report(fp, title, f.sg_line, inall, r);
@@ -307,7 +313,7 @@ void print_continuized_cg(std::FILE* fp, const char* title, const ContinuizedFam
                           const INALL* inall, const RAWEQ_RESULTS* r)
 {
     const Name who("Print_", "CG", f), wrapper("Wrapper_", "CG", f);
-    check_report(who, fp, inall, 'C', wrapper, r);
+    check_report(who, fp, inall, 'C', wrapper, f.family, r);
     settings_cineg_method(CinegFamily::continuized, inall, who);
     require_pointer(who, "the settings' xv", inall->xv);
     require_pointer(who, "the settings' yv", inall->yv);

@@ -19,6 +19,7 @@ namespace scorelink::detail {
 // Each equating function writes one equivalent per score of X into eq.
 struct ContinuizedFamily {
     const char* stem;     // "Kernel", "ContLL": Wrapper_RG<stem>, Print_CG<stem>, ...
+    EquatingFamily family;  // kernel or continuized: marks the settings it writes
     const char* name;     // "kernel", "continuized log-linear", in messages
     const char* rg_line;  // design lines of the reports (see print_rg_loglinear_report,
     const char* sg_line;  // print_sg_loglinear_report and, a format with the anchor

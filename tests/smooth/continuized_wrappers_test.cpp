@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scorelink/boot.hpp"
 #include "scorelink/cll.hpp"
 #include "scorelink/kernel.hpp"
 #include "scorelink/smooth.hpp"
@@ -740,6 +741,28 @@ TEST_F(ContinuizedWrappers, RefusedInput)
                      "Print_CG" + s + ": the results record holds no equated scores");
         EXPECT_FATAL(f.print_cg(nullptr, "t", &done, &r0),
                      "Print_CG" + s + ": the output file is a null pointer");
+        // The settings carry their family: the log-linear presmoothed report
+        // and the bootstrap (which would replicate presmoothed equipercentile
+        // equating under these labels) refuse them, and this family's report
+        // refuses the settings of a presmoothed equating of the same design.
+        const std::string family = std::string(f.name) + " equating";
+        EXPECT_FATAL(sl::Print_CGLogLin(stdout, "t", &done, &r0),
+                     "Print_CGLogLin: the settings were written by " + family +
+                         ", not by observed-score or presmoothed equating");
+        sl::BOOT_RAW_SE braw;
+        int seed = -1;
+        EXPECT_FATAL(sl::Wrapper_BootLoop(&done, 10, &seed, &braw, nullptr),
+                     "Wrapper_BootLoop: the settings were written by " + family +
+                         ", which the bootstrap does not replicate");
+        sl::INALL loglin;
+        sl::RAWEQ_RESULTS rl;
+        sl::Wrapper_CGLogLin('C', 'C', 'L', 0.5, 0, 0.6, 0.7, &ext.xv, &ext.yv, &ext.fx, &ext.fy,
+                             0, &loglin, &rl);
+        EXPECT_FATAL(f.print_cg(stdout, "t", &loglin, &rl),
+                     "Print_CG" + s +
+                         ": the settings were written by observed-score or presmoothed "
+                         "equating, not by " +
+                         family);
     }
 }
 

@@ -11,7 +11,7 @@
 //   alone; rep 2 and later overwrite that record in place.
 // - The moments of each column are those of the equated scores weighted by
 //   the settings' X frequencies xfd.
-// - Wrapper_BootLoop does not run these wrappers (see the kernel wrappers).
+// - Wrapper_BootLoop refuses their settings (see the kernel wrappers).
 // - Random groups equates through the fits' densities on [min, max] of each
 //   form (cll_equate_rg) at X's raw scores min + i inc. The densities are on
 //   the raw-score scale whichever design matrix the fit used: a fit with

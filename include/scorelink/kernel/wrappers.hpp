@@ -17,8 +17,8 @@
 // the equated scores weighted by the settings' xfd (the actual data's X
 // frequencies, also in a replication). Wrapper_BootLoop does not run these
 // wrappers: a caller bootstraps them by calling them with rep > 0 on its own
-// resampled fits (the settings carry the codes of the log-linear
-// equipercentile wrappers, so do not hand them to Wrapper_BootLoop).
+// resampled fits (the settings are marked as this family's, and
+// Wrapper_BootLoop refuses them).
 //
 // The random-groups and counterbalanced wrappers equate through
 // kernel_see_rg and kernel_see_cb and discard the standard errors; both
