@@ -240,40 +240,6 @@ void running_bounds(int k, F&& f, double* bound)
     }
 }
 
-// The sum of score1 * score2 over the persons of the table counts (row by
-// row, each person in turn), as the walk over the sorted draws adds them.
-// When every product is a whole number and the sum cannot leave the range of
-// exact whole numbers, count * product per cell gives the same sum exactly.
-double cross_products(const BSTATS* b, const Matrix<int>& counts)
-{
-    bool whole = true;
-    double size = 0.0;
-    for (int i = 0; i < b->ncat1 && whole; i++)
-        for (int j = 0; j < b->ncat2; j++) {
-            if (counts[i][j] == 0) continue;
-            const double p = index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
-            if (p != std::trunc(p)) {
-                whole = false;
-                break;
-            }
-            size += counts[i][j] * std::fabs(p);
-        }
-    whole = whole && size <= 0x1p52;
-    double cross = 0.0;
-    for (int i = 0; i < b->ncat1; i++)
-        for (int j = 0; j < b->ncat2; j++) {
-            const int m = counts[i][j];
-            if (m <= 0) continue;
-            const double p = index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
-            if (whole) {
-                cross += m * p;
-            } else {
-                for (int t = 0; t < m; t++) cross += p;
-            }
-        }
-    return cross;
-}
-
 // True when every cum[c] <= cum[c + 1] (no value that is not a number).
 bool is_ordered(const double* cum, int k)
 {
@@ -487,7 +453,8 @@ void complete_resample(const BSTATS* b, BSTATS* bb)
         }
     occupied_range(bb->fd1, b->min1, b->inc1, &bb->data_min1, &bb->data_max1);
     occupied_range(bb->fd2, b->min2, b->inc2, &bb->data_min2, &bb->data_max2);
-    complete_bstats(bb, b->n, cross_products(b, bb->bfd), "\nError somewhere in Boot_BSTATS()");
+    complete_bstats(bb, b->n, table_cross_products(b, bb->bfd),
+                    "\nError somewhere in Boot_BSTATS()");
 }
 
 namespace {

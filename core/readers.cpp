@@ -25,10 +25,12 @@ void check_person_score(const char* fname, int person, int line, const char* wha
                         double lo, double hi, const char* below, const char* above)
 {
     if (x >= lo && x <= hi) return;
-    std::printf("In file %s, for person %d, %s = %f", fname, person, what, x);
-    detail::fatal_detail(x < lo ? below : above,
-                         "On line %d the %s %g lies outside the scale from %g to %g", line, what, x,
-                         lo, hi);
+    // One message, so that an ending handler receives all of it.
+    const std::string stated =
+        detail::format_text("In file %s, for person %d, %s = %f%s", fname, person, what, x,
+                            x < lo ? below : above);
+    detail::fatal_detail(stated.c_str(), "On line %d the %s %g lies outside the scale from %g to %g",
+                         line, what, x, lo, hi);
 }
 
 // The column arguments of a reader: numbered from 1, and two columns read
@@ -133,14 +135,14 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
         const int freq = lines.integer(freqcol);
         entries++;
         if (x < min) {
-            std::printf("In file %s, there is at least one ", fname);
-            detail::fatal_detail("score < min",
+            detail::fatal_detail(
+                detail::format_text("In file %s, there is at least one score < min", fname).c_str(),
                                  "On line %d the score %g lies outside the scale from %g to %g",
                                  lines.line(), x, min, max);
         }
         if (x > max) {
-            std::printf("In file %s, there is at least one ", fname);
-            detail::fatal_detail("score > max",
+            detail::fatal_detail(
+                detail::format_text("In file %s, there is at least one score > max", fname).c_str(),
                                  "On line %d the score %g lies outside the scale from %g to %g",
                                  lines.line(), x, min, max);
         }

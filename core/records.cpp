@@ -1,5 +1,7 @@
 // Setting up and completing the statistics records USTATS and BSTATS: the
 // steps that the readers and the bootstrap's resamples share.
+#include <cmath>
+
 #include "core/support.hpp"
 
 namespace scorelink::detail {
@@ -107,6 +109,36 @@ void complete_bstats(BSTATS* b, int n, double cross, const char* mismatch)
             b->bp12[i][j] = static_cast<double>(b->bfd[i][j]) / b->n;
             b->dbfd[i][j] = b->bfd[i][j];
         }
+}
+
+double table_cross_products(const BSTATS* b, const Matrix<int>& counts)
+{
+    bool whole = true;
+    double size = 0.0;
+    for (int i = 0; i < b->ncat1 && whole; i++)
+        for (int j = 0; j < b->ncat2; j++) {
+            if (counts[i][j] == 0) continue;
+            const double p = index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
+            if (p != std::trunc(p)) {
+                whole = false;
+                break;
+            }
+            size += counts[i][j] * std::fabs(p);
+        }
+    whole = whole && size <= 0x1p52;
+    double cross = 0.0;
+    for (int i = 0; i < b->ncat1; i++)
+        for (int j = 0; j < b->ncat2; j++) {
+            const int m = counts[i][j];
+            if (m <= 0) continue;
+            const double p = index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
+            if (whole) {
+                cross += m * p;
+            } else {
+                for (int t = 0; t < m; t++) cross += p;
+            }
+        }
+    return cross;
 }
 
 }  // namespace scorelink::detail

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -24,6 +25,9 @@ namespace scorelink::detail {
 // ending handler, if there is one; returns when there is none or when the
 // handler returns. Every ending calls it before writing anything.
 void offer_ending(EndingKind kind, int status, const char* message);
+
+// A text formatted as by printf, of any length.
+std::string format_text(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // fatal_exit with a printf-style message.
 [[noreturn]] void fatal_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -198,6 +202,13 @@ void setup_bstats(BSTATS* b, const char* filename, const ScoreVariable& v1,
 // both counts), n, cov12 (divisor n), corr12, bp12 = bfd/n and dbfd.
 void complete_bstats(BSTATS* b, int n, double cross, const char* mismatch);
 
+// The sum of score1 * score2 over the persons of the table counts (on b's
+// two scales), row by row and each person in turn, as a walk over the persons
+// adds them. When every product is a whole number and the sum cannot leave
+// the range of exact whole numbers, count * product per cell gives the same
+// sum exactly and is used instead.
+double table_cross_products(const BSTATS* b, const Matrix<int>& counts);
+
 // ---------------------------------------------------------------------------
 // Frequencies to percentile ranks
 // ---------------------------------------------------------------------------
@@ -269,8 +280,13 @@ void require_replication_settings(const char* who, int rep, const INALL* inall, 
 // For the report of a wrapper: ends the program unless inall holds the
 // settings of an equating written by that wrapper (wrapper, with its design
 // and smoothing codes).
+// Ends the program when inall's settings were written by a wrapper of
+// another family than family (settings written by hand pass).
+void require_family(const char* who, const INALL* inall, EquatingFamily family);
+
 void require_report_settings(const char* who, const INALL* inall, char design, char smooth,
-                             const char* wrapper);
+                             const char* wrapper,
+                             EquatingFamily family = EquatingFamily::observed);
 
 // Ends the program unless r holds the equated raw scores of the settings in
 // inall exactly as their wrapper sized them: eraw [nmeth][ncat of X] and

@@ -46,6 +46,16 @@ void check_table(const char* who, double minp, double maxp, double incp, const M
             who, yct.rows(), yct.cols(), minp, maxp, incp, rows);
 }
 
+// Rows 1 .. ncat_p of a table are the raw scores of Y's scale, so that the
+// first and last rows bound all of it: the first row that is not, or 0.
+int first_off_grid(const Matrix<double>& yct, double minp, double incp, int ncat_p)
+{
+    for (int i = 1; i <= ncat_p; i++)
+        if (!(std::fabs(yct[0][i] - index_score(i - 1, minp, incp)) <= kGridTolerance * incp))
+            return i;
+    return 0;
+}
+
 // Reads the table of a checked scale: minp - incp/2 (or less), every raw
 // score of the scale in order, and maxp + incp/2 (or more), each with its
 // scale score.
@@ -79,17 +89,13 @@ void read_table(const char* fname, double minp, double maxp, double incp, Matrix
     }
     f.close();
 
-    // Rows 1 .. ncat_p are the raw scores of Y's scale, so that the first
-    // and last rows bound all of it.
-    for (int i = 1; i <= ncat_p; i++) {
-        const double grid = index_score(i - 1, minp, incp);
-        if (!(std::fabs(yct[0][i] - grid) <= kGridTolerance * incp))
-            detail::fatal_format(
-                "In file %s, line %d: raw score %g should be %g, raw score %d of the scale %g "
-                "to %g by %g: the table lists minp - incp/2, every raw score from minp to maxp, "
-                "then maxp + incp/2",
-                fname, line_of[i], yct[0][i], grid, i, minp, maxp, incp);
-    }
+    const int i = first_off_grid(yct, minp, incp, ncat_p);
+    if (i > 0)
+        detail::fatal_format(
+            "In file %s, line %d: raw score %g should be %g, raw score %d of the scale %g "
+            "to %g by %g: the table lists minp - incp/2, every raw score from minp to maxp, "
+            "then maxp + incp/2",
+            fname, line_of[i], yct[0][i], index_score(i - 1, minp, incp), i, minp, maxp, incp);
 }
 
 // The raw-score scale of Y as the settings of the equating name it (the
@@ -184,8 +190,53 @@ void ess_convert(double min, double max, double inc, double minp, double maxp, d
     convert(min, max, inc, minp, maxp, incp, eq, yct, ss_digit, ss_low, ss_high, essu, essr);
 }
 
-void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
-                 const char* yct_file, int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s)
+void RawToSSConvTable(const double* raw, const double* ss, int nrows, double minp, double maxp,
+                      double incp, Matrix<double>& yct)
+{
+    const char* who = "RawToSSConvTable";
+    detail::check_scale(who, "the raw-score scale of the conversion table (minp, maxp, incp)", minp,
+                        maxp, incp);
+    detail::require_pointer(who, "raw", raw);
+    detail::require_pointer(who, "ss", ss);
+    const int ncat_p = nscores(maxp, minp, incp);
+    const int rows = ncat_p + 2;
+    if (nrows != rows)
+        detail::fatal_format("RawToSSConvTable: the conversion table has %d rows, but the raw "
+                             "scores %g to %g by %g need %d (one per score and one below and "
+                             "above them)",
+                             nrows, minp, maxp, incp, rows);
+    for (int i = 0; i < rows; i++) {
+        if (!std::isfinite(raw[i]) || !std::isfinite(ss[i]))
+            detail::fatal_format("RawToSSConvTable: row %d of the conversion table (%g, %g) is "
+                                 "not a pair of numbers",
+                                 i + 1, raw[i], ss[i]);
+        if (i > 0 && raw[i] < raw[i - 1])
+            detail::fatal_format("RawToSSConvTable: raw score %g in row %d is lower than the raw "
+                                 "score %g before it",
+                                 raw[i], i + 1, raw[i - 1]);
+    }
+    if (yct.rows() != 2 || yct.cols() != rows) yct.assign(2, rows, 0.0);
+    for (int i = 0; i < rows; i++) {
+        yct[0][i] = raw[i];
+        yct[1][i] = ss[i];
+    }
+    const int off = first_off_grid(yct, minp, incp, ncat_p);
+    if (off > 0)
+        detail::fatal_format(
+            "RawToSSConvTable: raw score %g in row %d should be %g, raw score %d of the scale %g "
+            "to %g by %g: the table lists minp - incp/2, every raw score from minp to maxp, "
+            "then maxp + incp/2",
+            yct[0][off], off + 1, index_score(off - 1, minp, incp), off, minp, maxp, incp);
+}
+
+namespace {
+
+// Wrapper_ESS with the table of the actual-data call (bootrep 0) filled by
+// fill_table(minp, maxp, incp, yct); replications reuse the stored table.
+template <class FillTable>
+void equated_scale_scores(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
+                          double incp, const char* yct_file, int ss_digit, int ss_low,
+                          int ss_high, SSEQ_RESULTS* s, FillTable fill_table)
 {
     const char* who = "Wrapper_ESS";
     detail::require_equating_settings(who, inall, false);
@@ -221,7 +272,7 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
             who, minp, maxp, yfile.c_str(), ylo, yhi);
     if (inall->bootrep == 0) {
         inall->yct.assign(2, ncat_p + 2, 0.0);
-        read_table(inall->yct_file.c_str(), minp, maxp, incp, inall->yct);
+        fill_table(minp, maxp, incp, inall->yct);
     } else if (inall->yct.rows() != 2 || inall->yct.cols() != ncat_p + 2) {
         detail::fatal_format("\nWrapper_ESS: replication %d needs the conversion table that the "
                              "call with bootrep 0 reads, but the INALL holds none for raw scores "
@@ -258,6 +309,27 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
         freq_moments(inall->min, inall->max, inall->inc, s->essu[k], inall->xfd, s->umts[k]);
         freq_moments(inall->min, inall->max, inall->inc, s->essr[k], inall->xfd, s->rmts[k]);
     }
+}
+
+}  // namespace
+
+void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
+                 const char* yct_file, int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s)
+{
+    equated_scale_scores(inall, r, minp, maxp, incp, yct_file, ss_digit, ss_low, ss_high, s,
+                         [inall](double lo, double hi, double by, Matrix<double>& yct) {
+                             read_table(inall->yct_file.c_str(), lo, hi, by, yct);
+                         });
+}
+
+void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
+                 const double* yct_raw, const double* yct_ss, int yct_rows, const char* yct_name,
+                 int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s)
+{
+    equated_scale_scores(inall, r, minp, maxp, incp, yct_name, ss_digit, ss_low, ss_high, s,
+                         [=](double lo, double hi, double by, Matrix<double>& yct) {
+                             RawToSSConvTable(yct_raw, yct_ss, yct_rows, lo, hi, by, yct);
+                         });
 }
 
 }  // namespace scorelink
