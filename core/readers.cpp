@@ -1,7 +1,7 @@
 // Readers of raw-score, frequency and bivariate raw-score files, the
 // fixed-column converter and the column scanners.
-#include <climits>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -357,9 +357,10 @@ int scan_column_moments(const char* fname, int col, double* mts, double* out_min
     // normal number, every moment below is finite and accurate.
     const bool spread = *out_min < *out_max;
     if (!std::isfinite(mean) || !std::isfinite(m4) || (spread && !(m2 * sd * sd >= DBL_MIN)))
-        detail::fatal_format("In file %s: the moments of the %d values of column %d (from %g to "
-                             "%g) are beyond the range of double precision; rescale the values",
-                             fname, count, col, *out_min, *out_max);
+        detail::fatal_format(
+            "In file %s: the moments of the %d values of column %d (from %g to "
+            "%g) are beyond the range of double precision; rescale the values",
+            fname, count, col, *out_min, *out_max);
     mts[0] = mean;
     mts[1] = sd;
     mts[2] = m3 / (m2 * sd);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fields[0] = {1, 1, 10};
     fields[1] = {0, 37, 38};
     fields[2] = {0, 39, 40};
-    if (!fz::finished([&] { scorelink::convert_fixed_columns(in.c_str(), 3, fields, out.c_str()); }))
+    if (!fz::finished(
+            [&] { scorelink::convert_fixed_columns(in.c_str(), 3, fields, out.c_str()); }))
         return 0;
     // Every line written holds the three fields, each after a tab.
     std::FILE* f = std::fopen(out.c_str(), "rb");

@@ -2,14 +2,14 @@
 // library's endings as exceptions, and checks of what a finished read filled.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "scorelink/core.hpp"
 
@@ -54,8 +54,7 @@ inline const WorkDir& work_dir()
     std::abort();
 }
 
-#define FUZZ_CHECK(cond) \
-    ((cond) ? (void)0 : ::scorelink::fuzz::broken(#cond, __FILE__, __LINE__))
+#define FUZZ_CHECK(cond) ((cond) ? (void)0 : ::scorelink::fuzz::broken(#cond, __FILE__, __LINE__))
 
 // Checks, when it goes, that every file opened since it was made was
 // closed, also on an ending: the descriptors 0 to 31 that are open must be

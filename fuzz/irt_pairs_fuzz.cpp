@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sl::IRT_FORMS st = forms.st;
     std::vector<sl::IRT_PAIR> pairs;
     if (!fz::finished([&] {
-            pairs = sl::ItemPairsRead(in.get(), forms.nw.data(), forms.od.data(), &st, path.c_str());
+            pairs =
+                sl::ItemPairsRead(in.get(), forms.nw.data(), forms.od.data(), &st, path.c_str());
         }))
         return 0;
     FUZZ_CHECK(st.n_common >= 0 && st.n_common <= 8);

@@ -283,7 +283,8 @@ TEST(ReadersUnwinding, EveryReaderClosesItsFilesWhenAHandlerTakesTheEndingOver)
         {"ReadRawGet_BSTATS",
          [&] { sl::ReadRawGet_BSTATS("biv.dat", 1, 2, 0, 4, 1, 0, 2, 1, 'X', 'V', &b); },
          "In file biv.dat, line 2: column 2 is wanted but the line has 1 field"},
-        {"convert_fixed_columns", [&] { sl::convert_fixed_columns("fixed.dat", 2, fields, "o.dat"); },
+        {"convert_fixed_columns",
+         [&] { sl::convert_fixed_columns("fixed.dat", 2, fields, "o.dat"); },
          "In file fixed.dat, line 1: positions 37-38 hold \"ab\", which is not a whole number"},
         {"scan_column_range", [&] { sl::scan_column_range("word.dat", 2, &lo, &hi); },
          "In file word.dat, line 2: column 2 holds \"score\""},
@@ -310,12 +311,11 @@ TEST(ScanColumn, MomentsBeyondDoublePrecisionAreRefused)
         double sd;  // 0: refused
     };
     const Case cases[] = {
-        {"a 1e70\nb -1e70\n", 1e70},
-        {"a 1e-70\nb -1e-70\n", 1e-70},
-        {"a 1e100\nb -1e100\n", 0},              // a^4 overflows
-        {"a 1e308\nb 1e308\n", 0},              // the sum overflows
-        {"a 0\nb 1e-100\n", 0},                  // the variance squared underflows
-        {"a 0\nb 2e-170\n", 0},                  // the variance underflows: s.d. 0
+        {"a 1e70\nb -1e70\n", 1e70}, {"a 1e-70\nb -1e-70\n", 1e-70},
+        {"a 1e100\nb -1e100\n", 0},  // a^4 overflows
+        {"a 1e308\nb 1e308\n", 0},   // the sum overflows
+        {"a 0\nb 1e-100\n", 0},      // the variance squared underflows
+        {"a 0\nb 2e-170\n", 0},      // the variance underflows: s.d. 0
     };
     for (const Case& c : cases) {
         write_file("col.dat", c.text);

@@ -449,8 +449,8 @@ TEST(IrtInputUnwinding, TheWrappersCloseTheFileAReaderEndsIn)
     auto link = [&](const char* x, const char* common, const char* tx) {
         std::FILE* out = std::fopen("link.out", "w");
         try {
-            sl::Wrapper_IrtLink(out, "t", x, "y.par", common, tx, "x.theta", 1, 0, 0, 1, 0, 1, 0,
-                                0, 1, 0, "NULL", 0);
+            sl::Wrapper_IrtLink(out, "t", x, "y.par", common, tx, "x.theta", 1, 0, 0, 1, 0, 1, 0, 0,
+                                1, 0, "NULL", 0);
         } catch (...) {
             std::fclose(out);
             throw;

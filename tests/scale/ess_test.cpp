@@ -93,13 +93,13 @@ TEST(ReadRawToSSConvTable, MalformedFilesEndTheProgram)
                  "it");
     // A throwing ending handler unwinds the reader with its file closed, at
     // the end of the file and at a malformed row alike.
-    EXPECT_NE(sl::testing::ending_closing_files(
-                  [&] { sl::ReadRawToSSConvTable("short.dat", 0, 2, 1, yct); })
-                  .find("end-of-file encountered before expected"),
+    EXPECT_NE(sl::testing::ending_closing_files([&] {
+                  sl::ReadRawToSSConvTable("short.dat", 0, 2, 1, yct);
+              }).find("end-of-file encountered before expected"),
               std::string::npos);
-    EXPECT_NE(sl::testing::ending_closing_files(
-                  [&] { sl::ReadRawToSSConvTable("word.dat", 0, 2, 1, yct); })
-                  .find("In file word.dat, line 3: column 2 holds \"abc\""),
+    EXPECT_NE(sl::testing::ending_closing_files([&] {
+                  sl::ReadRawToSSConvTable("word.dat", 0, 2, 1, yct);
+              }).find("In file word.dat, line 3: column 2 holds \"abc\""),
               std::string::npos);
 }
 
