@@ -39,7 +39,7 @@ struct EquateOptions {
     std::string parameters, reliability;
     std::string degrees, design_matrix, criterion, criterion_type, criterion_on;
     std::vector<std::string> cross;
-    std::string yct, round, range;
+    ScaleScoreOptions ss;
     std::string boot, seed;
     bool bias = false;
     OutputOptions out;
@@ -499,21 +499,11 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
     }
 
     // Scale scores.
-    if (!o.yct.empty()) {
-        check_readable("--yct", o.yct);
-        inputs.push_back(o.yct);
-        s.scale_scores = true;
-        if (!o.round.empty()) s.ss_digit = parse_int_in("--round", o.round, 1, 9);
-        if (s.ss_digit > 0 && o.range.empty())
-            usage_error("--range", "rounded scale scores need the lowest and highest, e.g. 1..36");
-        if (!o.range.empty()) {
-            if (s.ss_digit == 0) usage_error("--range", "limits rounded scale scores: give --round");
-            parse_int_range("--range", o.range, &s.ss_low, &s.ss_high);
-        }
-    } else {
-        not_with(o.round, "--round", "rounds the scale scores of --yct");
-        not_with(o.range, "--range", "limits the scale scores of --yct");
-    }
+    const ScaleScoreSpec ss = resolve_scale_scores(o.ss, inputs);
+    s.scale_scores = ss.wanted;
+    s.ss_digit = ss.digit;
+    s.ss_low = ss.low;
+    s.ss_high = ss.high;
 
     // Bootstrap.
     if (!o.boot.empty()) {
@@ -655,7 +645,7 @@ int run_equate(const EquateOptions& o, const std::vector<std::string>& arguments
         s.proc->print(report, title, &inall, &r);
         if (s.densities && std::strchr("EFGA", code)) Print_SynthDensities(report, title, &inall, &r);
         if (s.scale_scores) {
-            Wrapper_ESS(&inall, &r, s.ys.min, s.ys.max, s.ys.inc, o.yct.c_str(), s.ss_digit,
+            Wrapper_ESS(&inall, &r, s.ys.min, s.ys.max, s.ys.inc, o.ss.yct.c_str(), s.ss_digit,
                         s.ss_low, s.ss_high, &ss);
             Print_EquatedSS(report, title, &inall, &ss);
         }
@@ -808,22 +798,10 @@ Runner add_equate(CLI::App& app)
         ->type_name("raw|design")
         ->group(g);
 
-    g = "Scale scores";
-    sub->add_option("--yct", o->yct,
-                    "Raw-to-scale conversion table of form Y (raw score and scale score per line, "
-                    "from below the lowest to above the highest raw score of --yscale)")
-        ->type_name("FILE")
-        ->group(g);
-    sub->add_option("--round", o->round,
-                    "Also rounded scale scores: 1 units (the value when the option has none), 2 "
-                    "tens, 3 hundreds ...")
-        ->type_name("DIGIT")
-        ->expected(0, 1)
-        ->default_str("1")
-        ->group(g);
-    sub->add_option("--range", o->range, "Lowest and highest rounded scale score, e.g. 1..36")
-        ->type_name("LO..HI")
-        ->group(g);
+    add_scale_score_options(sub, o->ss,
+                            "Raw-to-scale conversion table of form Y (raw score and scale score "
+                            "per line, from below the lowest to above the highest raw score of "
+                            "--yscale)");
 
     g = "Bootstrap";
     sub->add_option("--boot", o->boot, "Bootstrap standard errors from N replications (N >= 2)")
