@@ -1,11 +1,16 @@
-// Parametric resamples of fitted distributions and the bootstrap driver.
+// The bootstrap driver, serial and with replications equated on threads.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-#include "smooth/support.hpp"
+#include "boot/resample_detail.hpp"
+#include "core/support.hpp"
 #include "scorelink/boot.hpp"
 #include "scorelink/equate.hpp"
 #include "scorelink/scale.hpp"
@@ -14,28 +19,8 @@ namespace scorelink {
 
 namespace {
 
-// Counts of n persons drawn from the cumulative proportions cum[0..k-1]:
-// each person goes to the first category whose proportion exceeds the
-// draw; a draw above all of them places nobody.
-void draw_counts(const double* cum, int k, int n, int* seed, std::vector<double>& counts)
-{
-    counts.assign(static_cast<std::size_t>(k), 0.0);
-    for (int i = 0; i < n; i++) {
-        const double u = uniform_draw(seed);
-        const double* at = std::upper_bound(cum, cum + k, u);
-        if (at != cum + k) counts[at - cum] += 1.0;
-    }
-}
-
-// The cumulative proportions crfd and percentile ranks prd of the counts of
-// n persons over the locations 0 .. k - 1 (counts become proportions).
-void rank_counts(std::vector<double>& counts, int n, double* crfd, double* prd)
-{
-    const int k = static_cast<int>(counts.size());
-    detail::frequencies_to_ranks(0, k - 1, 1, k, counts.data(), n, counts.data(), crfd, prd);
-}
-
-// The records of one replication, sized on replication 1 and reused.
+// The records of one replication, sized on their first replication and
+// reused.
 struct Replication {
     USTATS x, y;
     BSTATS xv, yv, xy;
@@ -46,73 +31,152 @@ struct Replication {
     SSEQ_RESULTS s;
 };
 
-// One replication of each equating the bootstrap knows: resampling of the
-// data (or the fits) the settings name, then the same wrapper as on the
-// actual data, with this replication's number, into the replication's
-// results.
-void replicate_rg(INALL* inall, int rep, int* seed, Replication& b)
+// What the draws of the resampled records need of the actual data or fits,
+// the same on every replication and so found once per bootstrap: the cells
+// of data resampled by person (with the bounds of their ranks) and of fits
+// resampled from their proportions, tabulated. A replication resamples at
+// most two records, first and second.
+struct Sources {
+    std::vector<double> bound[2];
+    detail::DrawCells cells[2];
+};
+
+void prepare(const USTATS* s, Sources& src, int i)
 {
-    Boot_USTATS(inall->x, seed, rep, &b.x);
-    Boot_USTATS(inall->y, seed, rep, &b.y);
-    Wrapper_RGEquate('R', inall->method, 'N', &b.x, &b.y, rep, inall, &b.r);
+    src.bound[i].assign(static_cast<std::size_t>(std::max(s->ncat, 0)), 0.0);
+    detail::rank_bounds(s, src.bound[i].data());
+    src.cells[i] = detail::rank_cells(src.bound[i].data(), s->ncat, s->n);
+    detail::tabulate(src.cells[i]);
 }
 
-void replicate_sg(INALL* inall, int rep, int* seed, Replication& b)
+void prepare(const BSTATS* b, Sources& src, int i)
 {
-    Boot_BSTATS(inall->xy, seed, rep, &b.xy);
-    Wrapper_SGEquate('S', inall->method, 'N', &b.xy, rep, inall, &b.r);
+    const int k = std::max(b->ncat1 * b->ncat2, 0);
+    src.bound[i].assign(static_cast<std::size_t>(k), 0.0);
+    detail::rank_bounds(b, src.bound[i].data());
+    src.cells[i] = detail::rank_cells(src.bound[i].data(), k, b->n);
+    detail::tabulate(src.cells[i]);
 }
 
-void replicate_cg(INALL* inall, int rep, int* seed, Replication& b)
+template <class Fit>
+void prepare(const Fit* fit, Sources& src, int i)
 {
-    Boot_BSTATS(inall->xv, seed, rep, &b.xv);
-    Boot_BSTATS(inall->yv, seed, rep, &b.yv);
-    Wrapper_CGEquate('C', inall->method, 'N', inall->w1, inall->anchor, inall->rv1, inall->rv2,
-                     &b.xv, &b.yv, rep, inall, &b.r);
+    src.cells[i] = detail::fitted_cells(fit);
+    detail::tabulate(src.cells[i]);
 }
 
-void replicate_rg_betabin(INALL* inall, int rep, int* seed, Replication& b)
+// The copy set up by the replication rule for rep and its draws.
+template <class Record>
+void draw(const Record* actual, const Sources& src, int i, int rep, int* seed, Record* copy)
 {
-    boot_bb_fit(inall->bbx, seed, rep, &b.bbx);
-    boot_bb_fit(inall->bby, seed, rep, &b.bby);
-    Wrapper_RGBetaBin('R', 'E', 'B', inall->x, inall->y, &b.bbx, &b.bby, rep, inall, &b.r);
+    detail::size_resample(actual, rep, copy);
+    detail::draw_resample(actual, src.cells[i], seed, copy);
 }
 
-void replicate_rg_loglin(INALL* inall, int rep, int* seed, Replication& b)
-{
-    boot_ull_fit(inall->ullx, seed, rep, &b.ullx);
-    boot_ull_fit(inall->ully, seed, rep, &b.ully);
-    Wrapper_RGLogLin('R', 'E', 'L', inall->x, inall->y, &b.ullx, &b.ully, rep, inall, &b.r);
-}
-
-void replicate_sg_loglin(INALL* inall, int rep, int* seed, Replication& b)
-{
-    boot_bll_fit(inall->bllxy, seed, rep, &b.bllxy);
-    Wrapper_SGLogLin('S', 'E', 'L', inall->xy, &b.bllxy, rep, inall, &b.r);
-}
-
-void replicate_cg_loglin(INALL* inall, int rep, int* seed, Replication& b)
-{
-    boot_bll_fit(inall->bllxv, seed, rep, &b.bllxv);
-    boot_bll_fit(inall->bllyv, seed, rep, &b.bllyv);
-    Wrapper_CGLogLin('C', inall->method, 'L', inall->w1, inall->anchor, inall->rv1, inall->rv2,
-                     inall->xv, inall->yv, &b.bllxv, &b.bllyv, rep, inall, &b.r);
-}
-
-// The designs and smoothings the bootstrap resamples: a bootstrappable
-// equating adds a row. Within a replication the draws follow the order of
-// the resampling steps of its function.
+// One equating the bootstrap knows, in three steps: prepare finds the
+// sources once per bootstrap; draw sets up the replication's copies for rep
+// and makes all its draws, first record then second (in the thread that owns
+// the seed); equate completes the copies and calls the same wrapper as on
+// the actual data with rep into the replication's results (anywhere: it
+// reads only its own records and the actual data and fits, and writes only
+// inall->bootrep and the replication's records).
 struct Bootstrappable {
     char design;
     char smooth;
-    void (*replicate)(INALL* inall, int rep, int* seed, Replication& b);
+    void (*prepare)(const INALL* inall, Sources& src);
+    void (*draw)(const INALL* inall, const Sources& src, int rep, int* seed, Replication& b);
+    void (*equate)(INALL* inall, int rep, Replication& b);
 };
 
 const Bootstrappable kBootstrappable[] = {
-    {'R', 'N', replicate_rg},         {'S', 'N', replicate_sg},
-    {'C', 'N', replicate_cg},         {'R', 'B', replicate_rg_betabin},
-    {'R', 'L', replicate_rg_loglin},  {'S', 'L', replicate_sg_loglin},
-    {'C', 'L', replicate_cg_loglin},
+    {'R', 'N',
+     [](const INALL* in, Sources& src) {
+         prepare(in->x, src, 0);
+         prepare(in->y, src, 1);
+     },
+     [](const INALL* in, const Sources& src, int rep, int* seed, Replication& b) {
+         draw(in->x, src, 0, rep, seed, &b.x);
+         draw(in->y, src, 1, rep, seed, &b.y);
+     },
+     [](INALL* in, int rep, Replication& b) {
+         detail::complete_resample(in->x, &b.x);
+         detail::complete_resample(in->y, &b.y);
+         Wrapper_RGEquate('R', in->method, 'N', &b.x, &b.y, rep, in, &b.r);
+     }},
+    {'S', 'N', [](const INALL* in, Sources& src) { prepare(in->xy, src, 0); },
+     [](const INALL* in, const Sources& src, int rep, int* seed, Replication& b) {
+         draw(in->xy, src, 0, rep, seed, &b.xy);
+     },
+     [](INALL* in, int rep, Replication& b) {
+         detail::complete_resample(in->xy, &b.xy);
+         Wrapper_SGEquate('S', in->method, 'N', &b.xy, rep, in, &b.r);
+     }},
+    {'C', 'N',
+     [](const INALL* in, Sources& src) {
+         prepare(in->xv, src, 0);
+         prepare(in->yv, src, 1);
+     },
+     [](const INALL* in, const Sources& src, int rep, int* seed, Replication& b) {
+         draw(in->xv, src, 0, rep, seed, &b.xv);
+         draw(in->yv, src, 1, rep, seed, &b.yv);
+     },
+     [](INALL* in, int rep, Replication& b) {
+         detail::complete_resample(in->xv, &b.xv);
+         detail::complete_resample(in->yv, &b.yv);
+         Wrapper_CGEquate('C', in->method, 'N', in->w1, in->anchor, in->rv1, in->rv2, &b.xv,
+                          &b.yv, rep, in, &b.r);
+     }},
+    {'R', 'B',
+     [](const INALL* in, Sources& src) {
+         prepare(in->bbx, src, 0);
+         prepare(in->bby, src, 1);
+     },
+     [](const INALL* in, const Sources& src, int rep, int* seed, Replication& b) {
+         draw(in->bbx, src, 0, rep, seed, &b.bbx);
+         draw(in->bby, src, 1, rep, seed, &b.bby);
+     },
+     [](INALL* in, int rep, Replication& b) {
+         detail::complete_resample(in->bbx, &b.bbx);
+         detail::complete_resample(in->bby, &b.bby);
+         Wrapper_RGBetaBin('R', 'E', 'B', in->x, in->y, &b.bbx, &b.bby, rep, in, &b.r);
+     }},
+    {'R', 'L',
+     [](const INALL* in, Sources& src) {
+         prepare(in->ullx, src, 0);
+         prepare(in->ully, src, 1);
+     },
+     [](const INALL* in, const Sources& src, int rep, int* seed, Replication& b) {
+         draw(in->ullx, src, 0, rep, seed, &b.ullx);
+         draw(in->ully, src, 1, rep, seed, &b.ully);
+     },
+     [](INALL* in, int rep, Replication& b) {
+         detail::complete_resample(in->ullx, &b.ullx);
+         detail::complete_resample(in->ully, &b.ully);
+         Wrapper_RGLogLin('R', 'E', 'L', in->x, in->y, &b.ullx, &b.ully, rep, in, &b.r);
+     }},
+    {'S', 'L', [](const INALL* in, Sources& src) { prepare(in->bllxy, src, 0); },
+     [](const INALL* in, const Sources& src, int rep, int* seed, Replication& b) {
+         draw(in->bllxy, src, 0, rep, seed, &b.bllxy);
+     },
+     [](INALL* in, int rep, Replication& b) {
+         detail::complete_resample(in->bllxy, &b.bllxy);
+         Wrapper_SGLogLin('S', 'E', 'L', in->xy, &b.bllxy, rep, in, &b.r);
+     }},
+    {'C', 'L',
+     [](const INALL* in, Sources& src) {
+         prepare(in->bllxv, src, 0);
+         prepare(in->bllyv, src, 1);
+     },
+     [](const INALL* in, const Sources& src, int rep, int* seed, Replication& b) {
+         draw(in->bllxv, src, 0, rep, seed, &b.bllxv);
+         draw(in->bllyv, src, 1, rep, seed, &b.bllyv);
+     },
+     [](INALL* in, int rep, Replication& b) {
+         detail::complete_resample(in->bllxv, &b.bllxv);
+         detail::complete_resample(in->bllyv, &b.bllyv);
+         Wrapper_CGLogLin('C', in->method, 'L', in->w1, in->anchor, in->rv1, in->rv2, in->xv,
+                          in->yv, &b.bllxv, &b.bllyv, rep, in, &b.r);
+     }},
 };
 
 const Bootstrappable* find_bootstrappable(char design, char smooth)
@@ -122,15 +186,44 @@ const Bootstrappable* find_bootstrappable(char design, char smooth)
     return nullptr;
 }
 
+// The scale scores of a replication's equated raw scores, with the settings
+// the actual-data call of Wrapper_ESS stored in inall.
+void scale_scores(INALL* inall, const std::string& yct_file, Replication& b)
+{
+    Wrapper_ESS(inall, &b.r, inall->minp, inall->maxp, inall->incp, yct_file.c_str(),
+                inall->ss_digit, inall->ss_low, inall->ss_high, &b.s);
+}
+
 void add_replication(const Matrix<double>& values, int nmeth, int ncat, Matrix<double>& sum,
                      Matrix<double>& sumsq)
 {
-    for (int k = 0; k < nmeth; k++)
+    for (int k = 0; k < nmeth; k++) {
+        const double* v = values[k];
+        double* s = sum[k];
+        double* q = sumsq[k];
         for (int j = 0; j < ncat; j++) {
-            sum[k][j] += values[k][j];
-            sumsq[k][j] += values[k][j] * values[k][j];
+            s[j] += v[j];
+            q[j] += v[j] * v[j];
         }
+    }
 }
+
+// The running sums of a bootstrap: the replications' results added in
+// replication order.
+struct Sums {
+    const INALL* inall = nullptr;
+    int nmeth = 0, ncat = 0;
+    BOOT_RAW_SE* braw = nullptr;
+    BOOT_SS_SE* bss = nullptr;
+
+    void add(const Replication& b) const
+    {
+        add_replication(b.r.eraw, nmeth, ncat, braw->mean, braw->bse);
+        if (!bss) return;
+        add_replication(b.s.essu, nmeth, ncat, bss->meanu, bss->bseu);
+        if (inall->ss_digit > 0) add_replication(b.s.essr, nmeth, ncat, bss->meanr, bss->bser);
+    }
+};
 
 // Turns the sums into means and standard errors and forms the average
 // standard error weighted by the X frequencies. When all_variances is false
@@ -151,109 +244,15 @@ void finish(const INALL* inall, int ncat, Matrix<double>& mean, Matrix<double>& 
     }
 }
 
-}  // namespace
-
-namespace {
-
-// A copy of a univariate fit of k categories by the replication rule: true
-// when it is (re)sized now, its cumulative proportions and percentile ranks
-// zeroed; on later replications it must hold them for the same fit (same).
-bool size_fit_copy(const char* who, int rep, bool same, int k, std::vector<double>& crfd,
-                   std::vector<double>& prd)
-{
-    const bool sized = same && static_cast<int>(crfd.size()) == k &&
-                       static_cast<int>(prd.size()) == k;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d score categories", k);
-    if (!detail::size_at_replication(who, "resampled fit", purpose, rep, sized)) return false;
-    crfd.assign(static_cast<std::size_t>(k), 0.0);
-    prd.assign(static_cast<std::size_t>(k), 0.0);
-    return true;
-}
-
-// n persons drawn from the cumulative proportions cum of k categories into
-// the copy's cumulative proportions and percentile ranks.
-void resample_fit(const double* cum, int k, int n, int* seed, std::vector<double>& crfd,
-                  std::vector<double>& prd)
-{
-    std::vector<double> counts;
-    draw_counts(cum, k, n, seed, counts);
-    rank_counts(counts, n, crfd.data(), prd.data());
-}
-
-}  // namespace
-
-void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb)
-{
-    const int k = fit->nitems + 1;
-    if (size_fit_copy("boot_bb_fit", rep, fb->nitems == fit->nitems, k, fb->crfd, fb->prd)) {
-        fb->nitems = fit->nitems;
-        fb->n = fit->n;
-        fb->nparm = fit->nparm;
-        fb->lordk = fit->lordk;
-    }
-    resample_fit(fit->crfd.data(), k, fit->n, seed, fb->crfd, fb->prd);
-}
-
-void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb)
-{
-    if (size_fit_copy("boot_ull_fit", rep, fb->ns == fit->ns, fit->ns, fb->crfd, fb->prd)) {
-        fb->n = fit->n;
-        fb->ns = fit->ns;
-        fb->min = fit->min;
-        fb->inc = fit->inc;
-        fb->c = fit->c;
-    }
-    resample_fit(fit->crfd.data(), fit->ns, fit->n, seed, fb->crfd, fb->prd);
-}
-
-void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb)
-{
-    const int nsx = fit->nsx, nsv = fit->nsv, n = fit->n;
-    const auto margin_sized = [](const std::vector<double>& v, int k) {
-        return static_cast<int>(v.size()) == k;
-    };
-    const bool sized = fb->nsx == nsx && fb->nsv == nsv && fb->bfd.rows() == nsx &&
-                       fb->bfd.cols() == nsv && fb->bdensity.rows() == nsx &&
-                       fb->bdensity.cols() == nsv && margin_sized(fb->fd_x, nsx) &&
-                       margin_sized(fb->density_x, nsx) && margin_sized(fb->crfd_x, nsx) &&
-                       margin_sized(fb->prd_x, nsx) && margin_sized(fb->fd_v, nsv) &&
-                       margin_sized(fb->density_v, nsv) && margin_sized(fb->crfd_v, nsv) &&
-                       margin_sized(fb->prd_v, nsv);
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d x %d cells", nsx, nsv);
-    if (detail::size_at_replication("boot_bll_fit", "resampled fit", purpose, rep, sized)) {
-        fb->anchor = fit->anchor;
-        fb->n = n;
-        fb->nsx = nsx;
-        fb->minx = fit->minx;
-        fb->incx = fit->incx;
-        fb->nsv = nsv;
-        fb->minv = fit->minv;
-        fb->incv = fit->incv;
-        fb->ns = fit->ns;
-        fb->bfd.assign(nsx, nsv, 0.0);
-        fb->bdensity.assign(nsx, nsv, 0.0);
-        for (std::vector<double>* v : {&fb->fd_x, &fb->density_x, &fb->crfd_x, &fb->prd_x})
-            v->assign(static_cast<std::size_t>(nsx), 0.0);
-        for (std::vector<double>* v : {&fb->fd_v, &fb->density_v, &fb->crfd_v, &fb->prd_v})
-            v->assign(static_cast<std::size_t>(nsv), 0.0);
-    }
-    std::vector<double> counts;
-    draw_counts(fit->cum_bdensity.data(), nsx * nsv, n, seed, counts);
-    for (int i = 0; i < nsx; i++)
-        for (int j = 0; j < nsv; j++) fb->bfd[i][j] = counts[static_cast<std::size_t>(i) * nsv + j];
-    detail::complete_bll_margins(fb);
-}
-
-void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss)
+// The checks and zeroed sums that start a bootstrap of nboot replications.
+const Bootstrappable* start(const char* who, INALL* inall, int nboot, BOOT_RAW_SE* braw,
+                            BOOT_SS_SE* bss, Sums* sums)
 {
     const Bootstrappable* equating = find_bootstrappable(inall->design, inall->smooth);
     if (!equating)
-        detail::fatal_format(
-            "\nWrapper_BootLoop: no bootstrap is available for design '%c' with smoothing '%c'",
-            inall->design, inall->smooth);
-    detail::require_equating_settings("Wrapper_BootLoop", inall, true);
+        detail::fatal_format("\n%s: no bootstrap is available for design '%c' with smoothing '%c'",
+                             who, inall->design, inall->smooth);
+    detail::require_equating_settings(who, inall, true);
 
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);
@@ -269,28 +268,219 @@ void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOO
         bss->bser.assign(nmeth, ncat, 0.0);
         bss->ave_bser.assign(static_cast<std::size_t>(nmeth), 0.0);
     }
+    *sums = {inall, nmeth, ncat, braw, bss};
+    return equating;
+}
 
-    const std::string yct_file = inall->yct_file;  // Wrapper_ESS stores it again
-    Replication b;
-    for (int rep = 1; rep <= nboot; rep++) {
-        inall->bootrep = rep;
-        equating->replicate(inall, rep, seed, b);
-        add_replication(b.r.eraw, nmeth, ncat, braw->mean, braw->bse);
-        if (bss) {
-            Wrapper_ESS(inall, &b.r, inall->minp, inall->maxp, inall->incp,
-                        yct_file.c_str(), inall->ss_digit, inall->ss_low, inall->ss_high,
-                        &b.s);
-            add_replication(b.s.essu, nmeth, ncat, bss->meanu, bss->bseu);
-            if (inall->ss_digit > 0) add_replication(b.s.essr, nmeth, ncat, bss->meanr, bss->bser);
+// The means and standard errors from the sums; the bootstrap is over.
+void end(INALL* inall, const Sums& sums)
+{
+    finish(inall, sums.ncat, sums.braw->mean, sums.braw->bse, sums.braw->ave_bse, true);
+    if (BOOT_SS_SE* bss = sums.bss) {
+        finish(inall, sums.ncat, bss->meanu, bss->bseu, bss->ave_bseu, false);
+        if (inall->ss_digit > 0)
+            finish(inall, sums.ncat, bss->meanr, bss->bser, bss->ave_bser, false);
+    }
+    inall->bootrep = 0;
+}
+
+// One whole replication in the calling thread.
+void replicate(const Bootstrappable* equating, INALL* inall, const Sources& src,
+               const std::string& yct_file, bool with_scale, int rep, int* seed, Replication& b)
+{
+    inall->bootrep = rep;
+    equating->draw(inall, src, rep, seed, b);
+    equating->equate(inall, rep, b);
+    if (with_scale) scale_scores(inall, yct_file, b);
+}
+
+// Replications 2 .. nboot with the equatings on nthreads workers: the
+// calling thread draws every replication in order, kBatch replications to a
+// slot of a window of 2 nthreads slots; a worker equates the slot's
+// replications, in order, with its own copy of the settings; the calling
+// thread adds each slot's results to the sums in replication order before it
+// draws into the slot again (equating queued batches itself while it waits). Handing over replications in batches keeps the
+// cost of waking threads small next to the draws. A record's first
+// replication sizes it (as replication 1 does); later ones overwrite it.
+class Pipeline {
+public:
+    static constexpr int kBatch = 8;
+
+    Pipeline(const Bootstrappable* equating, const INALL* inall, const std::string& yct_file,
+             bool with_scale, int nthreads)
+        : equating_(equating), yct_file_(yct_file), with_scale_(with_scale),
+          slots_(static_cast<std::size_t>(2 * nthreads))
+    {
+        settings_.assign(static_cast<std::size_t>(nthreads), *inall);
+        caller_settings_ = *inall;
+        workers_.reserve(settings_.size());
+        try {
+            for (INALL& own : settings_) workers_.emplace_back([this, &own] { work(&own); });
+        } catch (const std::system_error& e) {
+            stop();
+            detail::fatal_format("\nWrapper_BootLoopThreads: could not start a thread (%s)",
+                                 e.what());
         }
     }
 
-    finish(inall, ncat, braw->mean, braw->bse, braw->ave_bse, true);
-    if (bss) {
-        finish(inall, ncat, bss->meanu, bss->bseu, bss->ave_bseu, false);
-        if (inall->ss_digit > 0) finish(inall, ncat, bss->meanr, bss->bser, bss->ave_bser, false);
+    ~Pipeline() { stop(); }
+
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    void run(const INALL* inall, const Sources& src, int first, int last, int* seed,
+             const Sums& sums)
+    {
+        const std::size_t window = slots_.size();
+        std::size_t next = 0;  // the slot to draw into; the oldest batch in flight
+        for (int rep = first; rep <= last; next = (next + 1) % window) {
+            Slot& slot = slots_[next];
+            combine(slot, sums);
+            slot.count = std::min(kBatch, last - rep + 1);
+            for (int t = 0; t < slot.count; t++, rep++) {
+                slot.rep[t] = slot.sized[t] ? rep : 1;
+                slot.sized[t] = true;
+                equating_->draw(inall, src, slot.rep[t], seed, slot.b[t]);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slot.done = false;
+                queue_.push_back(&slot);
+            }
+            work_ready_.notify_one();
+        }
+        for (std::size_t t = 0; t < window; t++) combine(slots_[(next + t) % window], sums);
     }
-    inall->bootrep = 0;
+
+private:
+    struct Slot {
+        Replication b[kBatch];
+        int rep[kBatch] = {};  // the replication numbers the wrappers are called with
+        bool sized[kBatch] = {};
+        int count = 0;  // replications drawn and not yet added to the sums
+        bool done = false;
+    };
+
+    // Lets the workers finish and waits for them.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        work_ready_.notify_all();
+        for (std::thread& t : workers_) t.join();
+        workers_.clear();
+    }
+
+    void work(INALL* own)
+    {
+        for (;;) {
+            Slot* slot;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                work_ready_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                slot = queue_.front();
+                queue_.pop_front();
+            }
+            equate(own, *slot);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slot->done = true;
+            }
+            slot_done_.notify_one();  // only the calling thread waits for slots
+        }
+    }
+
+    void equate(INALL* own, Slot& slot) const
+    {
+        for (int t = 0; t < slot.count; t++) {
+            equating_->equate(own, slot.rep[t], slot.b[t]);
+            if (with_scale_) scale_scores(own, yct_file_, slot.b[t]);
+        }
+    }
+
+    // Waits until the slot's replications are equated and adds their results
+    // to the sums, in order. While it waits the calling thread equates
+    // batches still in the queue itself, with its own copy of the settings.
+    void combine(Slot& slot, const Sums& sums)
+    {
+        if (slot.count == 0) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!slot.done) {
+            if (queue_.empty()) {
+                slot_done_.wait(lock);
+                continue;
+            }
+            Slot* other = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            equate(&caller_settings_, *other);
+            lock.lock();
+            other->done = true;
+        }
+        lock.unlock();
+        for (int t = 0; t < slot.count; t++) sums.add(slot.b[t]);
+        slot.count = 0;
+    }
+
+    const Bootstrappable* equating_;
+    const std::string& yct_file_;
+    const bool with_scale_;
+    std::vector<Slot> slots_;
+    std::vector<INALL> settings_;
+    INALL caller_settings_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_, slot_done_;
+    std::deque<Slot*> queue_;
+    bool stop_ = false;
+};
+
+}  // namespace
+
+void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss)
+{
+    Sums sums;
+    const Bootstrappable* equating = start("Wrapper_BootLoop", inall, nboot, braw, bss, &sums);
+    Sources src;
+    equating->prepare(inall, src);
+    const std::string yct_file = inall->yct_file;  // Wrapper_ESS stores it again
+    Replication b;
+    for (int rep = 1; rep <= nboot; rep++) {
+        replicate(equating, inall, src, yct_file, bss != nullptr, rep, seed, b);
+        sums.add(b);
+    }
+    end(inall, sums);
+}
+
+void Wrapper_BootLoopThreads(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw,
+                             BOOT_SS_SE* bss, int nthreads)
+{
+    if (nthreads < 1)
+        detail::fatal_format(
+            "\nWrapper_BootLoopThreads: the number of threads must be at least 1, not %d",
+            nthreads);
+    Sums sums;
+    const Bootstrappable* equating =
+        start("Wrapper_BootLoopThreads", inall, nboot, braw, bss, &sums);
+    Sources src;
+    equating->prepare(inall, src);
+    const std::string yct_file = inall->yct_file;
+    if (nboot >= 1) {
+        // The first replication runs here, as in the serial loop: whatever
+        // ends the program on the settings ends it here, in order.
+        Replication b;
+        replicate(equating, inall, src, yct_file, bss != nullptr, 1, seed, b);
+        sums.add(b);
+    }
+    if (nboot >= 2) {
+        Pipeline pipeline(equating, inall, yct_file, bss != nullptr,
+                          std::min(nthreads, nboot - 1));
+        pipeline.run(inall, src, 2, nboot, seed, sums);
+    }
+    end(inall, sums);
 }
 
 }  // namespace scorelink

@@ -104,8 +104,34 @@ namespace detail {
 void percentile_ranks(double min, double max, double inc, int ncat, const double* crfd,
                       double* prd)
 {
-    for (int i = 0; i < ncat; i++)
-        prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc));
+    // A scale that is not a finite rising one has no order to follow: take
+    // each location on its own.
+    if (!(inc > 0.0) || !std::isfinite(min) || !std::isfinite(max) || !std::isfinite(inc)) {
+        for (int i = 0; i < ncat; i++)
+            prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc));
+        return;
+    }
+    // pr_of_score at every location in one pass: the scores rise with the
+    // location (rounding keeps the order), so the location its search finds
+    // never falls, and the search goes on from the previous one. Every value
+    // comes from the same expressions as in pr_of_score.
+    const double h = inc / 2.0;
+    const int last = score_index(max, min, inc);
+    int j = 1;
+    for (int i = 0; i < ncat; i++) {
+        const double x = index_score(i, min, inc);
+        if (x < min - h) {
+            prd[i] = 0.0;
+        } else if (x < min + h) {
+            prd[i] = 100.0 * crfd[0] * (x - (min - h)) / inc;
+        } else if (x >= max + h || last < 1) {
+            prd[i] = 100.0;
+        } else {
+            while (j < last && index_score(j, min, inc) + h <= x) j++;
+            const double sj = index_score(j, min, inc);
+            prd[i] = 100.0 * (crfd[j - 1] + (x - (sj - h)) / inc * (crfd[j] - crfd[j - 1]));
+        }
+    }
 }
 
 void relative_to_ranks(double min, double max, double inc, int ncat, const double* rfd,

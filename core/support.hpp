@@ -93,8 +93,9 @@ void complete_bstats(BSTATS* b, int n, double cross, const char* mismatch);
 // ---------------------------------------------------------------------------
 
 // prd[i] = pr_of_score(min, max, inc, crfd, index_score(i, min, inc)) for
-// the locations i < ncat of the scale: the one place where percentile ranks
-// are computed location by location. A fitted or resampled distribution
+// the locations i < ncat of the scale, the same values bit for bit, in one
+// pass over the locations (linear in ncat): the one place where percentile
+// ranks are computed location by location. A fitted or resampled distribution
 // indexed by location passes the location scale (0, ncat - 1, 1).
 void percentile_ranks(double min, double max, double inc, int ncat, const double* crfd,
                       double* prd);

@@ -93,8 +93,12 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
     inall->minp = minp;
     inall->maxp = maxp;
     inall->incp = incp;
-    std::string name(yct_file);  // yct_file may be the stored name itself
-    inall->yct_file = std::move(name);
+    // Replications pass the stored name itself: assigning only a changed name
+    // keeps them free of allocation.
+    if (inall->yct_file != yct_file) {
+        std::string name(yct_file);  // yct_file may point into the stored name
+        inall->yct_file = std::move(name);
+    }
     inall->ss_digit = ss_digit;
     inall->ss_low = ss_low;
     inall->ss_high = ss_high;

@@ -27,7 +27,9 @@ struct BOOT_SS_SE {
 
 // L'Ecuyer's combined generator with a Bays-Durham shuffle. A negative seed
 // starts a new sequence; the seed changes with every draw. The result is
-// single precision and lies in (0, 1).
+// single precision and lies in (0, 1). The state beyond the seed (shuffle
+// table, second generator) belongs to the calling thread: each thread has
+// its own sequence.
 float uniform_draw(int* seed);
 
 // Sorts v[lo..hi] ascending.
@@ -56,6 +58,15 @@ void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb);
 // and leaves the means, standard errors and average standard errors in braw
 // and, when bss is not null, those of the unrounded and rounded scale scores.
 void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss);
+
+// Wrapper_BootLoop with the equatings of the replications on nthreads
+// (>= 1) threads of their own: the results and the seed left are those of
+// Wrapper_BootLoop, bit for bit, whatever the number of threads. The calling
+// thread makes every draw, in the same order, and adds the replications'
+// results in replication order; at most 16 * nthreads replications are in
+// flight. The generator's state is the calling thread's.
+void Wrapper_BootLoopThreads(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw,
+                             BOOT_SS_SE* bss, int nthreads);
 
 void Print_BootRawSE(std::FILE* fp, const char* title, const INALL* inall,
                      const RAWEQ_RESULTS* r, const BOOT_RAW_SE* braw, int show_bias);

@@ -1,5 +1,6 @@
 // Score scale arithmetic, percentile ranks and moments.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,67 @@ TEST(ScoreScale, FrequenciesToPercentileRanks)
     EXPECT_DOUBLE_EQ(prd[0], 25.0);
     EXPECT_DOUBLE_EQ(prd[1], 50.0);
     EXPECT_DOUBLE_EQ(prd[2], 75.0);
+}
+
+TEST(ScoreScale, PercentileRanksInOnePassEqualPrOfScoreAtEveryLocation)
+{
+    // The one-pass percentile ranks must be pr_of_score's values bit for
+    // bit: ties (equal cumulative proportions), zero frequencies at the ends
+    // and inside, one-location scales, increments that are not exact in
+    // binary and scales that start below 0.
+    struct Case {
+        const char* name;
+        double min, max, inc;
+        std::vector<int> fd;
+    };
+    const Case cases[] = {
+        {"0..10 with zeros and ties", 0, 10, 1, {0, 0, 3, 3, 0, 0, 7, 1, 1, 0, 0}},
+        {"one location", 5, 5, 1, {9}},
+        {"one location, no persons", 0, 0, 1, {0}},
+        {"two locations", 0, 1, 1, {1, 3}},
+        {"inc 0.1", 0, 3, 0.1, std::vector<int>(31, 2)},
+        {"negative min, inc 0.5", -3, 2, 0.5, {1, 0, 4, 4, 2, 0, 0, 5, 1, 3, 1}},
+        {"everybody at the top", 1, 6, 1, {0, 0, 0, 0, 0, 12}},
+        {"everybody at the bottom", 1, 6, 1, {12, 0, 0, 0, 0, 0}},
+        {"inc 0.3 from 0.7", 0.7, 3.7, 0.3, {5, 1, 0, 2, 8, 8, 3, 0, 0, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        const int ncat = static_cast<int>(c.fd.size());
+        ASSERT_EQ(sl::nscores(c.max, c.min, c.inc), ncat) << c.name;
+        int total = 0;
+        for (int f : c.fd) total += f;
+        std::vector<double> rfd(ncat), crfd(ncat), prd(ncat);
+        sl::detail::frequencies_to_ranks(c.min, c.max, c.inc, ncat, c.fd.data(),
+                                         total > 0 ? total : 1, rfd.data(), crfd.data(),
+                                         prd.data());
+        for (int i = 0; i < ncat; i++)
+            EXPECT_EQ(prd[i], sl::pr_of_score(c.min, c.max, c.inc, crfd.data(),
+                                              sl::index_score(i, c.min, c.inc)))
+                << c.name << ", location " << i;
+    }
+}
+
+TEST(ScoreScale, PercentileRanksOfAHundredThousandCategories)
+{
+    // 10^5 categories on a scale of increment 0.01: completing the margin
+    // is one pass (pr_of_score at every location would take seconds). The
+    // ranks equal pr_of_score at a spread of locations and both ends.
+    const int ncat = 100000;
+    const double min = -200.0, inc = 0.01, max = min + (ncat - 1) * inc;
+    ASSERT_EQ(sl::nscores(max, min, inc), ncat);
+    std::vector<int> fd(ncat);
+    for (int i = 0; i < ncat; i++) fd[i] = (i * 7919) % 13 == 0 ? 0 : (i * 31) % 5 + 1;
+    std::vector<double> dfd(ncat), rfd(ncat), crfd(ncat), prd(ncat);
+    std::vector<int> cumfd(ncat);
+    double mts[4];
+    int total = 0;
+    for (int f : fd) total += f;
+    EXPECT_EQ(sl::detail::complete_margin(min, max, inc, fd, total, dfd, cumfd, rfd, crfd, prd,
+                                          mts),
+              total);
+    for (int i = 0; i < ncat; i = i < 5 || i > ncat - 6 ? i + 1 : i + 997)
+        EXPECT_EQ(prd[i], sl::pr_of_score(min, max, inc, crfd.data(), sl::index_score(i, min, inc)))
+            << "location " << i;
 }
 
 TEST(ScoreScale, MomentsFromFrequencies)
