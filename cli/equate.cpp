@@ -49,7 +49,7 @@ struct EquateOptions {
     std::vector<std::string> cross;
     std::string postsmooth, prlow, prhigh, se_xy, se_yx, postsmooth_detail;
     ScaleScoreOptions ss;
-    std::string boot, seed;
+    std::string boot, seed, threads;
     bool bias = false;
     OutputOptions out;
 };
@@ -120,6 +120,7 @@ struct Settings {
     int nboot = 0;
     int seed = -1;
     int bias = 0;
+    int threads = 0;  // 0: Wrapper_BootLoop; N: Wrapper_BootLoopThreads on N threads
     bool postsmooth = false;
     double ps_s = 0.0;
     double prlow = 0.5, prhigh = 99.5;
@@ -492,6 +493,9 @@ void resolve_loglinear(const EquateOptions& o, Settings& s)
         s.raw_crit = parse_choice("--criterion-on", o.criterion_on, {"raw", "design"}) == "raw";
 }
 
+// More threads than this gain nothing on any machine the program runs on.
+constexpr int max_threads = 256;
+
 void resolve_postsmoothing(const EquateOptions& o, Settings& s, std::vector<std::string>& inputs)
 {
     if (o.postsmooth.empty()) {
@@ -629,8 +633,10 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
                 usage_error("--seed", "give a negative whole number (it starts the generator)");
         }
         s.bias = o.bias ? 1 : 0;
+        if (!o.threads.empty()) s.threads = parse_int_in("--threads", o.threads, 1, max_threads);
     } else {
         not_with(o.seed, "--seed", "used only with --boot");
+        not_with(o.threads, "--threads", "used only with --boot");
         if (o.bias) usage_error("--bias", "used only with --boot");
     }
     resolve_postsmoothing(o, s, inputs);
@@ -731,7 +737,11 @@ void equate_call(const Analysis& a, const Settings& s, char code, bool scale_sco
         Print_EquatedSS(report, title, &run.inall, &run.ss);
     }
     if (s.nboot > 0) {
-        Wrapper_BootLoop(&run.inall, s.nboot, seed, &run.braw, scale_scores ? &run.bss : nullptr);
+        BOOT_SS_SE* bss = scale_scores ? &run.bss : nullptr;
+        if (s.threads > 0)
+            Wrapper_BootLoopThreads(&run.inall, s.nboot, seed, &run.braw, bss, s.threads);
+        else
+            Wrapper_BootLoop(&run.inall, s.nboot, seed, &run.braw, bss);
         Print_BootRawSE(report, title, &run.inall, &run.r, &run.braw, s.bias);
         if (scale_scores) Print_BootSSSE(report, title, &run.inall, &run.ss, &run.bss, s.bias);
     }
@@ -746,6 +756,7 @@ Json json_run(const Settings& s, const Run& run, bool scale_scores)
     if (s.nboot > 0) {
         Json boot;
         boot["seed"] = s.seed;
+        boot["threads"] = s.threads > 0 ? s.threads : 1;
         boot["raw"] = json_boot_raw(run.inall, run.braw);
         if (scale_scores) boot["scale"] = json_boot_ss(run.inall, run.bss);
         j["bootstrap"] = boot;
@@ -1106,6 +1117,11 @@ Runner add_equate(CLI::App& app)
     sub->add_option("--seed", o->seed,
                     "Negative whole number that starts the random generator (default -1)")
         ->type_name("S")
+        ->group(g);
+    sub->add_option("--threads", o->threads,
+                    "Equate the replications on N threads (the standard errors are those of one "
+                    "thread, bit for bit; default: the calling thread alone)")
+        ->type_name("N")
         ->group(g);
     sub->add_flag("--bias", o->bias,
                   "Also the differences between the equated scores and the bootstrap means")

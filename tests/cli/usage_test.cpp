@@ -36,8 +36,10 @@ struct UsageCase {
 TEST(CliUsage, OneLineNamingTheOptionAndStatus2)
 {
     const UsageCase cases[] = {
-        {"", "give a subcommand: describe, equate", "", false},
-        {"frobnicate", "unknown subcommand 'frobnicate'; the subcommands are describe, equate", ""},
+        {"", "give a subcommand: describe, equate, irt-link, irt-equate", "", false},
+        {"frobnicate",
+         "unknown subcommand 'frobnicate'; the subcommands are describe, equate, irt-link, irt-equate",
+         ""},
         {"--frob", "unknown option '--frob'", ""},
         {"equate --frob 3", "unknown option '--frob'", "equate"},
         {"describe a.dat b.dat", "unexpected argument 'b.dat'", "describe"},
