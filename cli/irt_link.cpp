@@ -264,7 +264,8 @@ int run_irt_link(const IrtLinkOptions& o, const std::vector<std::string>& argume
     return 0;
 }
 
-void add_curve_options(CLI::App* sub, CurveOptions& o, const char* name, const char* title)
+void add_curve_options(CLI::App* sub, CurveOptions& o, const char* name, const char* title,
+                       const char* standardize_help)
 {
     const std::string flag = std::string("--") + name;
     const std::string group = title;
@@ -276,9 +277,7 @@ void add_curve_options(CLI::App* sub, CurveOptions& o, const char* name, const c
                     "(new-scale) or the sum of both (symmetric, the default)")
         ->type_name("old-scale|new-scale|symmetric")
         ->group(group);
-    sub->add_option(flag + "-standardize", o.standardize,
-                    "Divide the criterion by the weight totals (and, for Haebara, by the "
-                    "number of categories): on (default) or off")
+    sub->add_option(flag + "-standardize", o.standardize, standardize_help)
         ->type_name("on|off")
         ->group(group);
     sub->add_option(flag + "-start", o.start,
@@ -321,8 +320,12 @@ Runner add_irt_link(CLI::App& app)
                   "Copy each input file into the report after its name")
         ->group(g);
 
-    add_curve_options(sub, o->ha, "haebara", "Haebara");
-    add_curve_options(sub, o->sl, "stocking-lord", "Stocking-Lord");
+    add_curve_options(sub, o->ha, "haebara", "Haebara",
+                      "Divide each group's part of the criterion by its weight total times the "
+                      "number of categories of the common items: on (default) or off");
+    add_curve_options(sub, o->sl, "stocking-lord", "Stocking-Lord",
+                      "Divide each group's part of the criterion by its weight total: on "
+                      "(default) or off");
 
     sub->add_option("--transform", o->transform,
                     "Write the new form's items, transformed to the old scale by the constants of "
