@@ -530,10 +530,8 @@ void resolve_postsmoothing(const EquateOptions& o, Settings& s, std::vector<std:
         if (s.nboot > 0)
             usage_error("--se-xy", "the standard errors come from --boot or from --se-xy and "
                                    "--se-yx, not both");
-        check_readable("--se-xy", o.se_xy);
-        check_readable("--se-yx", o.se_yx);
-        inputs.push_back(o.se_xy);
-        inputs.push_back(o.se_yx);
+        add_input("--se-xy", o.se_xy, inputs);
+        add_input("--se-yx", o.se_yx, inputs);
         s.se_files = true;
     } else if (s.nboot == 0) {
         usage_error("--postsmooth", "needs standard errors of both directions: give --boot N or "
@@ -566,16 +564,13 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
         if (o.xy.empty()) usage_error("--xy", "--design sg needs the file of X and Y");
         not_with(o.x, "--x", "--design sg reads both forms from --xy");
         not_with(o.y, "--y", "--design sg reads both forms from --xy");
-        check_readable("--xy", o.xy);
-        inputs.push_back(o.xy);
+        add_input("--xy", o.xy, inputs);
     } else {
         if (o.x.empty()) usage_error("--x", "give the data file of form X");
         if (o.y.empty()) usage_error("--y", "give the data file of form Y");
         not_with(o.xy, "--xy", "only --design sg reads --xy");
-        check_readable("--x", o.x);
-        check_readable("--y", o.y);
-        inputs.push_back(o.x);
-        inputs.push_back(o.y);
+        add_input("--x", o.x, inputs);
+        add_input("--y", o.y, inputs);
     }
     s.input = resolve_input(o.input, d == 'R' ? 1 : 2, d == 'R');
     if (o.xscale.empty()) usage_error("--xscale", "give the score scale of form X");
@@ -812,7 +807,8 @@ std::vector<double> read_standard_errors(const std::string& file, const char* op
         const double score = std::strtod(p, &end);
         const char* q = end;
         const double v = end == p ? 0.0 : std::strtod(q, &end);
-        if (end == p || end == q || line.find_first_not_of(" \t\r", end - line.c_str()) != std::string::npos)
+        const std::size_t rest = static_cast<std::size_t>(end - p);
+        if (end == p || end == q || line.find_first_not_of(" \t\r", rest) != std::string::npos)
             fail("expected a score and its standard error, not '" + line + "'");
         const int i = static_cast<int>(se.size());
         if (i >= scale.ncat())

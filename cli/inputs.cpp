@@ -168,8 +168,7 @@ ScaleScoreSpec resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std:
         if (!o.range.empty()) usage_error("--range", "limits the scale scores of --yct");
         return s;
     }
-    check_readable("--yct", o.yct);
-    inputs.push_back(o.yct);
+    add_input("--yct", o.yct, inputs);
     s.wanted = true;
     s.yct = o.yct;
     if (!o.round.empty()) s.digit = parse_int_in("--round", o.round, 1, 9);

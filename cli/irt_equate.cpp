@@ -54,10 +54,8 @@ IrtSettings resolve(const IrtEquateOptions& o, std::vector<std::string>& inputs)
         usage_error("--x-items", "give the item parameter file of the new form X");
     if (o.y_items.empty())
         usage_error("--y-items", "give the item parameter file of the old form Y");
-    check_readable("--x-items", o.x_items);
-    check_readable("--y-items", o.y_items);
-    inputs.push_back(o.x_items);
-    inputs.push_back(o.y_items);
+    add_input("--x-items", o.x_items, inputs);
+    add_input("--y-items", o.y_items, inputs);
 
     if (o.method.empty()) usage_error("--method", "give the method: true, observed or both");
     for (const IrtMethodName& m : irt_methods)
@@ -73,10 +71,8 @@ IrtSettings resolve(const IrtEquateOptions& o, std::vector<std::string>& inputs)
         if (o.x_theta.empty() || o.y_theta.empty())
             usage_error(o.x_theta.empty() ? "--x-theta" : "--y-theta",
                         "observed-score equating needs the ability distributions of both groups");
-        check_readable("--x-theta", o.x_theta);
-        check_readable("--y-theta", o.y_theta);
-        inputs.push_back(o.x_theta);
-        inputs.push_back(o.y_theta);
+        add_input("--x-theta", o.x_theta, inputs);
+        add_input("--y-theta", o.y_theta, inputs);
         s.theta = true;
         if (!o.w1.empty()) s.w1 = parse_real_in("--w1", o.w1, 0.0, 1.0);
     } else {
@@ -91,8 +87,7 @@ IrtSettings resolve(const IrtEquateOptions& o, std::vector<std::string>& inputs)
     }
 
     if (!o.x_data.empty()) {
-        check_readable("--x-data", o.x_data);
-        inputs.push_back(o.x_data);
+        add_input("--x-data", o.x_data, inputs);
         s.x_data = true;
         s.input = resolve_input(o.input, 1, true);
     } else {

@@ -144,18 +144,15 @@ LinkSettings resolve(const IrtLinkOptions& o, std::vector<std::string>& inputs)
                           "the file of the common items' ID pairs"};
     for (std::size_t i = 0; i < std::size(files); i++) {
         if (files[i].second->empty()) usage_error(files[i].first, std::string("give ") + what[i]);
-        check_readable(files[i].first, *files[i].second);
-        inputs.push_back(*files[i].second);
+        add_input(files[i].first, *files[i].second, inputs);
     }
     if (o.x_theta.empty() != o.y_theta.empty())
         usage_error(o.x_theta.empty() ? "--x-theta" : "--y-theta",
                     "give the ability distributions of both groups or of neither");
     s.theta = !o.x_theta.empty();
     if (s.theta) {
-        check_readable("--x-theta", o.x_theta);
-        check_readable("--y-theta", o.y_theta);
-        inputs.push_back(o.x_theta);
-        inputs.push_back(o.y_theta);
+        add_input("--x-theta", o.x_theta, inputs);
+        add_input("--y-theta", o.y_theta, inputs);
     }
     s.ha = resolve_curve(o.ha, "haebara", s.theta);
     s.sl = resolve_curve(o.sl, "stocking-lord", s.theta);

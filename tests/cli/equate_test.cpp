@@ -651,7 +651,8 @@ TEST(CliEquate, PostsmoothingOfAFormEquatedToItselfIsTheIdentity)
     // are x at every score.
     TempDir dir;
     std::string freq;
-    for (int s = 0; s <= 20; s++) freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
+    for (int s = 0; s <= 20; s++)
+        freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
     sl::testing::write_file("same.dat", freq);
     write_se_file("se.dat", 20, [](int) { return 0.2; });
     const auto run = run_cli(

@@ -58,8 +58,7 @@ LinkConstants library_constants(bool theta, int ha_sym, int ha_std, double ha_a0
         sl::ThetaInfoRead(f, "old", &st);
         std::fclose(f);
         sl::link_haebara(&st, pairs.data(), ha_sym, ha_std, ha_a0, ha_b0, &c.ha[0], &c.ha[1]);
-        sl::link_stocking_lord(&st, pairs.data(), sl_sym, sl_std, sl_a0, sl_b0, &c.sl[0],
-                               &c.sl[1]);
+        sl::link_stocking_lord(&st, pairs.data(), sl_sym, sl_std, sl_a0, sl_b0, &c.sl[0], &c.sl[1]);
     }
     return c;
 }
@@ -81,6 +80,22 @@ void make_transformed_files()
     std::fclose(scratch);
 }
 
+// The records of one Wrapper_IrtEquate call.
+struct IrtCall {
+    sl::IRT_FITDIST x, y;
+    sl::IRT_EQRESULT result;
+    sl::IRT_FORMS st;
+    sl::IRT_SETUP setup;
+    sl::INALL inall;
+    sl::RAWEQ_RESULTS r;
+    void equate(char design, char method, double w1, const char* x_items, const char* y_items,
+                const char* x_theta, const char* y_theta, const int* xfd)
+    {
+        sl::Wrapper_IrtEquate(design, method, w1, x_items, y_items, x_theta, y_theta, &x, &y,
+                              &result, &st, xfd, &setup, &inall, &r);
+    }
+};
+
 // The numbers of one IRT equating that the results file and table hold.
 void expect_irt_run(Expected& e, const sl::INALL& inall, const sl::RAWEQ_RESULTS& r,
                     const sl::IRT_EQRESULT& result, const sl::IRT_FITDIST& x,
@@ -88,10 +103,10 @@ void expect_irt_run(Expected& e, const sl::INALL& inall, const sl::RAWEQ_RESULTS
 {
     const char m = inall.method;
     const std::size_t n = static_cast<std::size_t>(x.nRaws);
-    const std::vector<std::string> names = m == 'T'   ? std::vector<std::string>{"true_score"}
-                                           : m == 'O' ? std::vector<std::string>{"observed_score"}
-                                                      : std::vector<std::string>{"true_score",
-                                                                                 "observed_score"};
+    const std::vector<std::string> names =
+        m == 'T'   ? std::vector<std::string>{"true_score"}
+        : m == 'O' ? std::vector<std::string>{"observed_score"}
+                   : std::vector<std::string>{"true_score", "observed_score"};
     for (int k = 0; k < inall.nmeth; k++) {
         const std::string p = "/runs/0/raw/methods/" + std::to_string(k);
         e.json_numbers(p + "/eraw", r.eraw[k], n);
@@ -148,11 +163,12 @@ TEST(CliIrtLink, ReportFilesJsonAndCsvEqualTheLibrary)
 {
     const sl::testing::LibraryCase cases[] = {
         {"all four methods, symmetric standardized criteria, Stocking-Lord files",
-         std::string(link_files) + theta_files + "--haebara --stocking-lord --transform stocking-lord",
+         std::string(link_files) + theta_files +
+             "--haebara --stocking-lord --transform stocking-lord",
          [](std::FILE* f, Expected& e) {
-             sl::Wrapper_IrtLink(f, "T", "irt_items_x.dat", "irt_items_y.dat",
-                                 "irt_common_xy.dat", "irt_theta_x.dat", "irt_theta_y.dat", 1, 2,
-                                 1, 1.0, 0.0, 1, 2, 1, 1.0, 0.0, "SL", 0);
+             sl::Wrapper_IrtLink(f, "T", "irt_items_x.dat", "irt_items_y.dat", "irt_common_xy.dat",
+                                 "irt_theta_x.dat", "irt_theta_y.dat", 1, 2, 1, 1.0, 0.0, 1, 2, 1,
+                                 1.0, 0.0, "SL", 0);
              e.written_file("irt_items_x.dat.ST");
              e.written_file("irt_theta_x.dat.ST");
              const LinkConstants c = library_constants(true, 2, 1, 1.0, 0.0, 2, 1, 1.0, 0.0);
@@ -175,9 +191,9 @@ TEST(CliIrtLink, ReportFilesJsonAndCsvEqualTheLibrary)
              "--haebara-start 1.1,0.2 --stocking-lord --stocking-lord-criterion new-scale "
              "--transform MM --print-files",
          [](std::FILE* f, Expected& e) {
-             sl::Wrapper_IrtLink(f, "T", "irt_items_x.dat", "irt_items_y.dat",
-                                 "irt_common_xy.dat", "irt_theta_x.dat", "irt_theta_y.dat", 1, 0,
-                                 0, 1.1, 0.2, 1, 1, 1, 1.0, 0.0, "MM", 1);
+             sl::Wrapper_IrtLink(f, "T", "irt_items_x.dat", "irt_items_y.dat", "irt_common_xy.dat",
+                                 "irt_theta_x.dat", "irt_theta_y.dat", 1, 0, 0, 1.1, 0.2, 1, 1, 1,
+                                 1.0, 0.0, "MM", 1);
              e.written_file("irt_items_x.dat.ST");
              e.written_file("irt_theta_x.dat.ST");
              const LinkConstants c = library_constants(true, 0, 0, 1.1, 0.2, 1, 1, 1.0, 0.0);
@@ -191,9 +207,8 @@ TEST(CliIrtLink, ReportFilesJsonAndCsvEqualTheLibrary)
         {"moment methods only, mean/sigma item file without ability distributions",
          std::string(link_files) + "--transform mean-sigma",
          [](std::FILE* f, Expected& e) {
-             sl::Wrapper_IrtLink(f, "T", "irt_items_x.dat", "irt_items_y.dat",
-                                 "irt_common_xy.dat", "NULL", "NULL", 0, 2, 1, 1.0, 0.0, 0, 2, 1,
-                                 1.0, 0.0, "MS", 0);
+             sl::Wrapper_IrtLink(f, "T", "irt_items_x.dat", "irt_items_y.dat", "irt_common_xy.dat",
+                                 "NULL", "NULL", 0, 2, 1, 1.0, 0.0, 0, 2, 1, 1.0, 0.0, "MS", 0);
              e.written_file("irt_items_x.dat.ST");
              const LinkConstants c = library_constants(false, 0, 0, 0, 0, 0, 0, 0, 0);
              expect_constants(e, "mean_sigma", c.ms);
@@ -202,9 +217,9 @@ TEST(CliIrtLink, ReportFilesJsonAndCsvEqualTheLibrary)
          }},
         {"Stocking-Lord alone, no files", std::string(link_files) + theta_files + "--stocking-lord",
          [](std::FILE* f, Expected& e) {
-             sl::Wrapper_IrtLink(f, "T", "irt_items_x.dat", "irt_items_y.dat",
-                                 "irt_common_xy.dat", "irt_theta_x.dat", "irt_theta_y.dat", 0, 2,
-                                 1, 1.0, 0.0, 1, 2, 1, 1.0, 0.0, "NL", 0);
+             sl::Wrapper_IrtLink(f, "T", "irt_items_x.dat", "irt_items_y.dat", "irt_common_xy.dat",
+                                 "irt_theta_x.dat", "irt_theta_y.dat", 0, 2, 1, 1.0, 0.0, 1, 2, 1,
+                                 1.0, 0.0, "NL", 0);
              const LinkConstants c = library_constants(true, 2, 1, 1.0, 0.0, 2, 1, 1.0, 0.0);
              expect_constants(e, "stocking_lord", c.sl);
              e.csv_column("B", std::vector<double>{c.ms[1], c.mm[1], c.sl[1]}.data(), 3);
@@ -225,10 +240,11 @@ TEST(CliIrtLink, ConstantsAreThoseOfTheReport)
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string report = read_file("r.out");
     const auto doc = nlohmann::json::parse(read_file("r.json"));
-    const std::pair<const char*, const char*> lines[] = {{"mean_sigma", "Mean/Sigma Method:"},
-                                                         {"mean_mean", "Mean/Mean Method:"},
-                                                         {"haebara", "Haebara Method:"},
-                                                         {"stocking_lord", "Stocking-Lord Method:"}};
+    const std::pair<const char*, const char*> lines[] = {
+        {"mean_sigma", "Mean/Sigma Method:"},
+        {"mean_mean", "Mean/Mean Method:"},
+        {"haebara", "Haebara Method:"},
+        {"stocking_lord", "Stocking-Lord Method:"}};
     for (const auto& [key, line] : lines) {
         SCOPED_TRACE(key);
         EXPECT_NEAR(doc["constants"][key]["A"].get<double>(), report_constant(report, line, 0),
@@ -301,7 +317,8 @@ TEST(CliIrtLink, KnownTransformationByEveryMethodAndCriterion)
         ASSERT_EQ(st.n_new_items, 4);
         for (int i = 1; i <= 4; i++) {
             EXPECT_NEAR(moved[i].a[2], old[i].a[2], 1e-5) << i;
-            for (int k = 2; k <= old[i].ncat; k++) EXPECT_NEAR(moved[i].b[k], old[i].b[k], 1e-5) << i;
+            for (int k = 2; k <= old[i].ncat; k++)
+                EXPECT_NEAR(moved[i].b[k], old[i].b[k], 1e-5) << i;
         }
         // The new group's points on the old scale: 1.2 theta + 0.3.
         f = std::fopen("tx.dat.ST", "r");
@@ -322,22 +339,16 @@ TEST(CliIrtEquate, ReportJsonAndCsvEqualTheLibrary)
          "--round --range 100..150 --title T",
          [](std::FILE* f, Expected& e) {
              make_transformed_files();
-             sl::IRT_FITDIST x, y;
-             sl::IRT_EQRESULT result;
-             sl::IRT_FORMS st;
-             sl::IRT_SETUP setup;
-             sl::INALL inall;
-             sl::RAWEQ_RESULTS r;
-             sl::Wrapper_IrtEquate('C', 'A', 0.5, "irt_items_x.dat.ST", "irt_items_y.dat",
-                                   "irt_theta_x.dat.ST", "irt_theta_y.dat", &x, &y, &result, &st,
-                                   nullptr, &setup, &inall, &r);
-             sl::Print_IrtEquate(f, "T", &inall, &r, 0);
+             IrtCall c;
+             c.equate('C', 'A', 0.5, "irt_items_x.dat.ST", "irt_items_y.dat", "irt_theta_x.dat.ST",
+                      "irt_theta_y.dat", nullptr);
+             sl::Print_IrtEquate(f, "T", &c.inall, &c.r, 0);
              sl::SSEQ_RESULTS s;
-             sl::Wrapper_ESS(&inall, &r, 0, 50, 1, "yctirt.dat", 1, 100, 150, &s);
-             sl::Print_EquatedSS(f, "T", &inall, &s);
-             sl::Print_IrtScaleMoments(f, &inall, &s, &x, &y);
-             expect_irt_run(e, inall, r, result, x, y, &s);
-             e.json_number("/runs/0/forms/max_old", st.max_old);
+             sl::Wrapper_ESS(&c.inall, &c.r, 0, 50, 1, "yctirt.dat", 1, 100, 150, &s);
+             sl::Print_EquatedSS(f, "T", &c.inall, &s);
+             sl::Print_IrtScaleMoments(f, &c.inall, &s, &c.x, &c.y);
+             expect_irt_run(e, c.inall, c.r, c.result, c.x, c.y, &s);
+             e.json_number("/runs/0/forms/max_old", c.st.max_old);
          }},
         {"true-score equating with X's observed frequencies",
          "irt-equate --x-items irt_items_x.dat --y-items irt_items_y.dat --method true "
@@ -346,17 +357,11 @@ TEST(CliIrtEquate, ReportJsonAndCsvEqualTheLibrary)
              write_file("xfreq.dat", "3 2\n10 5\n20 9\n21 4\n35 7\n50 1\n");
              sl::USTATS xs;
              sl::ReadFdGet_USTATS("xfreq.dat", 1, 2, 0, 50, 1, 'X', &xs);
-             sl::IRT_FITDIST x, y;
-             sl::IRT_EQRESULT result;
-             sl::IRT_FORMS st;
-             sl::IRT_SETUP setup;
-             sl::INALL inall;
-             sl::RAWEQ_RESULTS r;
-             sl::Wrapper_IrtEquate('C', 'T', 0.5, "irt_items_x.dat", "irt_items_y.dat", nullptr,
-                                   nullptr, &x, &y, &result, &st, xs.fd.data(), &setup, &inall,
-                                   &r);
-             sl::Print_IrtEquate(f, "T", &inall, &r, 0);
-             expect_irt_run(e, inall, r, result, x, y, nullptr);
+             IrtCall c;
+             c.equate('C', 'T', 0.5, "irt_items_x.dat", "irt_items_y.dat", nullptr, nullptr,
+                      xs.fd.data());
+             sl::Print_IrtEquate(f, "T", &c.inall, &c.r, 0);
+             expect_irt_run(e, c.inall, c.r, c.result, c.x, c.y, nullptr);
              e.json_ints("/inputs/x/fd", xs.fd);
          }},
         {"observed-score equating, weight 1, design shown, files copied, unrounded scale scores",
@@ -364,21 +369,15 @@ TEST(CliIrtEquate, ReportJsonAndCsvEqualTheLibrary)
          "irt_theta_x.dat --y-theta irt_theta_y.dat --method O --w1 1 --design rg --print-files "
          "--yct yctirt.dat --title T",
          [](std::FILE* f, Expected& e) {
-             sl::IRT_FITDIST x, y;
-             sl::IRT_EQRESULT result;
-             sl::IRT_FORMS st;
-             sl::IRT_SETUP setup;
-             sl::INALL inall;
-             sl::RAWEQ_RESULTS r;
-             sl::Wrapper_IrtEquate('R', 'O', 1.0, "irt_items_x.dat", "irt_items_y.dat",
-                                   "irt_theta_x.dat", "irt_theta_y.dat", &x, &y, &result, &st,
-                                   nullptr, &setup, &inall, &r);
-             sl::Print_IrtEquate(f, "T", &inall, &r, 1);
+             IrtCall c;
+             c.equate('R', 'O', 1.0, "irt_items_x.dat", "irt_items_y.dat", "irt_theta_x.dat",
+                      "irt_theta_y.dat", nullptr);
+             sl::Print_IrtEquate(f, "T", &c.inall, &c.r, 1);
              sl::SSEQ_RESULTS s;
-             sl::Wrapper_ESS(&inall, &r, 0, 50, 1, "yctirt.dat", 0, 0, 0, &s);
-             sl::Print_EquatedSS(f, "T", &inall, &s);
-             sl::Print_IrtScaleMoments(f, &inall, &s, &x, &y);
-             expect_irt_run(e, inall, r, result, x, y, &s);
+             sl::Wrapper_ESS(&c.inall, &c.r, 0, 50, 1, "yctirt.dat", 0, 0, 0, &s);
+             sl::Print_EquatedSS(f, "T", &c.inall, &s);
+             sl::Print_IrtScaleMoments(f, &c.inall, &s, &c.x, &c.y);
+             expect_irt_run(e, c.inall, c.r, c.result, c.x, c.y, &s);
          }},
     };
     for (const sl::testing::LibraryCase& c : cases) {
