@@ -30,8 +30,9 @@ public:
     void commit();
 
 private:
-    std::string path_;
-    std::string temp_;
+    std::string path_;    // as given, for messages
+    std::string target_;  // absolute, so that a change of directory does not move it
+    std::string temp_;    // absolute
     std::FILE* fp_ = nullptr;
 };
 
