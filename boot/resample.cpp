@@ -240,40 +240,6 @@ void running_bounds(int k, F&& f, double* bound)
     }
 }
 
-// The sum of score1 * score2 over the persons of the table counts (row by
-// row, each person in turn), as the walk over the sorted draws adds them.
-// When every product is a whole number and the sum cannot leave the range of
-// exact whole numbers, count * product per cell gives the same sum exactly.
-double cross_products(const BSTATS* b, const Matrix<int>& counts)
-{
-    bool whole = true;
-    double size = 0.0;
-    for (int i = 0; i < b->ncat1 && whole; i++)
-        for (int j = 0; j < b->ncat2; j++) {
-            if (counts[i][j] == 0) continue;
-            const double p = index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
-            if (p != std::trunc(p)) {
-                whole = false;
-                break;
-            }
-            size += counts[i][j] * std::fabs(p);
-        }
-    whole = whole && size <= 0x1p52;
-    double cross = 0.0;
-    for (int i = 0; i < b->ncat1; i++)
-        for (int j = 0; j < b->ncat2; j++) {
-            const int m = counts[i][j];
-            if (m <= 0) continue;
-            const double p = index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
-            if (whole) {
-                cross += m * p;
-            } else {
-                for (int t = 0; t < m; t++) cross += p;
-            }
-        }
-    return cross;
-}
-
 // True when every cum[c] <= cum[c + 1] (no value that is not a number).
 bool is_ordered(const double* cum, int k)
 {
@@ -311,6 +277,7 @@ void rank_counts(int n, std::vector<double>& crfd, std::vector<double>& prd)
 
 float uniform_draw(int* seed)
 {
+    if (!seed) detail::require_pointer("uniform_draw", "seed", seed);
     GeneratorState& g = g_state;
     int s1 = *seed;
     if (s1 == 0) {
@@ -486,7 +453,8 @@ void complete_resample(const BSTATS* b, BSTATS* bb)
         }
     occupied_range(bb->fd1, b->min1, b->inc1, &bb->data_min1, &bb->data_max1);
     occupied_range(bb->fd2, b->min2, b->inc2, &bb->data_min2, &bb->data_max2);
-    complete_bstats(bb, b->n, cross_products(b, bb->bfd), "\nError somewhere in Boot_BSTATS()");
+    complete_bstats(bb, b->n, table_cross_products(b, bb->bfd),
+                    "\nError somewhere in Boot_BSTATS()");
 }
 
 namespace {
@@ -606,8 +574,54 @@ void complete_resample(const BLL_FIT*, BLL_FIT* fb)
 
 }  // namespace detail
 
+namespace {
+
+// The arguments every resampler needs: the record to resample, the seed and
+// the copy, none of them null, and a replication number of the bootstrap.
+void require_resample_arguments(const char* who, const void* from, const int* seed, int rep,
+                                const void* copy)
+{
+    detail::require_pointer(who, "the record to resample", from);
+    detail::require_pointer(who, "seed", seed);
+    detail::require_pointer(who, "the resampled copy", copy);
+    if (rep < 1)
+        detail::fatal_format("\n%s: rep = %d; resamples are made for bootstrap replications 1, 2, ...",
+                             who, rep);
+}
+
+// The record to resample holds frequencies of n >= 1 persons on its scale:
+// what the draws read.
+void require_distribution(const char* who, const char* name, double min, double max, double inc,
+                          int ncat, bool frequencies_sized, int n)
+{
+    if (ncat < 1 || !frequencies_sized || n < 1)
+        detail::fatal_format(
+            "\n%s: the %s holds no score distribution to resample (%d categories, %d persons); "
+            "a reader fills it",
+            who, name, ncat, n);
+    detail::check_scale(who, name, min, max, inc);
+    if (ncat != nscores(max, min, inc))
+        detail::fatal_format("\n%s: the %s has %d categories, but its scale %g to %g by %g has %d",
+                             who, name, ncat, min, max, inc, nscores(max, min, inc));
+}
+
+// A fit's cumulative proportions must hold one value per cell it fitted.
+void require_fitted(const char* who, const char* fit_name, int cells, std::size_t held)
+{
+    if (cells < 1 || held != static_cast<std::size_t>(cells))
+        detail::fatal_format(
+            "\n%s: the %s holds no fitted distribution (%d cells, %zu cumulative proportions); "
+            "fit it first",
+            who, fit_name, cells, held);
+}
+
+}  // namespace
+
 void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb)
 {
+    require_resample_arguments("Boot_USTATS", s, seed, rep, sb);
+    require_distribution("Boot_USTATS", "USTATS s", s->min, s->max, s->inc, s->ncat,
+                         s->fd.size() == static_cast<std::size_t>(s->ncat), s->n);
     detail::size_resample(s, rep, sb);
     // The copy's dfd holds the bounds of the ranks until the copy is completed.
     detail::rank_bounds(s, sb->dfd.data());
@@ -617,6 +631,11 @@ void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb)
 
 void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb)
 {
+    require_resample_arguments("Boot_BSTATS", b, seed, rep, bb);
+    require_distribution("Boot_BSTATS", "BSTATS b (variable 1)", b->min1, b->max1, b->inc1,
+                         b->ncat1, b->bfd.rows() == b->ncat1, b->n);
+    require_distribution("Boot_BSTATS", "BSTATS b (variable 2)", b->min2, b->max2, b->inc2,
+                         b->ncat2, b->bfd.cols() == b->ncat2, b->n);
     detail::size_resample(b, rep, bb);
     // The copy's dbfd holds the bounds of the ranks until the copy is completed.
     detail::rank_bounds(b, bb->dbfd.data());
@@ -627,6 +646,8 @@ void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb)
 
 void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb)
 {
+    require_resample_arguments("boot_bb_fit", fit, seed, rep, fb);
+    require_fitted("boot_bb_fit", "BB_FIT", fit->nitems + 1, fit->crfd.size());
     detail::size_resample(fit, rep, fb);
     detail::draw_resample(fit, detail::fitted_cells(fit), seed, fb);
     detail::complete_resample(fit, fb);
@@ -634,6 +655,8 @@ void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb)
 
 void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb)
 {
+    require_resample_arguments("boot_ull_fit", fit, seed, rep, fb);
+    require_fitted("boot_ull_fit", "ULL_FIT", fit->ns, fit->crfd.size());
     detail::size_resample(fit, rep, fb);
     detail::draw_resample(fit, detail::fitted_cells(fit), seed, fb);
     detail::complete_resample(fit, fb);
@@ -641,6 +664,8 @@ void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb)
 
 void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb)
 {
+    require_resample_arguments("boot_bll_fit", fit, seed, rep, fb);
+    require_fitted("boot_bll_fit", "BLL_FIT", fit->nsx * fit->nsv, fit->cum_bdensity.size());
     detail::size_resample(fit, rep, fb);
     detail::draw_resample(fit, detail::fitted_cells(fit), seed, fb);
     detail::complete_resample(fit, fb);

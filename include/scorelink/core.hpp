@@ -17,7 +17,8 @@ namespace scorelink {
 // ---------------------------------------------------------------------------
 
 // Writes the message and a line end to standard output, then
-// "\n\nType return to exit\n", waits for one character on standard input and
+// "\n\nType return to exit\n", waits for one character on standard input when
+// it is a terminal (never on a pipe or a file, so that batch jobs end) and
 // ends the program with status 1.
 [[noreturn]] void fatal_exit(const char* message);
 
@@ -80,14 +81,21 @@ public:
     Matrix() = default;
     Matrix(int rows, int cols, const T& value = T{}) { assign(rows, cols, value); }
 
-    // Resizes to rows x cols and sets every element to value.
+    // Resizes to rows x cols and sets every element to value. A block that
+    // cannot be had (or that no score table comes near: beyond 2^40 bytes)
+    // ends the program through alloc_error.
     void assign(int rows, int cols, const T& value = T{})
     {
         if (rows < 0) rows = 0;
         if (cols < 0) cols = 0;
+        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        if (count > (std::size_t{1} << 40) / sizeof(T))
+            alloc_error("allocation failure 2 in matrix()");
         try {
-            data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), value);
+            data_.assign(count, value);
         } catch (const std::bad_alloc&) {
+            alloc_error("allocation failure 2 in matrix()");
+        } catch (const std::length_error&) {
             alloc_error("allocation failure 2 in matrix()");
         }
         rows_ = rows;
@@ -113,6 +121,15 @@ private:
 // ---------------------------------------------------------------------------
 // Records shared by the readers, wrappers, conversions and reports
 // ---------------------------------------------------------------------------
+
+// The family of wrappers that wrote the settings of an INALL (on its call
+// with rep 0): observed-score and presmoothed equipercentile equating
+// (the equatings the bootstrap replicates), kernel, continuized log-linear,
+// cubic-spline postsmoothing or IRT equating. none: written by hand.
+enum class EquatingFamily { none, observed, kernel, continuized, postsmoothing, irt };
+
+// The family's name in messages ("kernel equating", ...).
+const char* equating_family_name(EquatingFamily f);
 
 struct BB_FIT;
 struct ULL_FIT;
@@ -207,6 +224,10 @@ struct INALL {
     const BLL_FIT* bllxy = nullptr;
     const CUBSPL_FIT* cubspl = nullptr;
     const IRT_SETUP* irt_setup = nullptr;
+    // Which family of wrappers wrote the settings: the bootstrap replicates
+    // observed-score and presmoothed equatings only, and each report reads
+    // the settings of its own family.
+    EquatingFamily family = EquatingFamily::none;
 };
 
 // The replication rule of every equating wrapper: rep 0 equates the actual
@@ -300,6 +321,28 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
 void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, double rmax,
                        double rinc, double cmin, double cmax, double cinc, char rowid,
                        char colid, BSTATS* b);
+// The same records from data in memory. name stands where the readers put
+// the file name (the reports show it). The scale must be finite and rising
+// (inc > 0, max >= min); the data must count at least one person, and at
+// most INT_MAX. Scores go to their nearest location as in the readers;
+// anything else ends the program with a message naming the function.
+// fd[0..nfd-1]: the frequencies of the scores min, min + inc, ..., max
+// (nfd = nscores(max, min, inc)), none negative.
+void FdGet_USTATS(const char* name, const int* fd, int nfd, double min, double max, double inc,
+                  char varid, USTATS* s);
+// scores[0..n-1]: one score per person, each within [min, max].
+void RawGet_USTATS(const char* name, const double* scores, int n, double min, double max,
+                   double inc, char varid, USTATS* s);
+// rows[k] and cols[k]: the two scores of person k (variable 1 and 2).
+void RawGet_BSTATS(const char* name, const double* rows, const double* cols, int n, double rmin,
+                   double rmax, double rinc, double cmin, double cmax, double cinc, char rowid,
+                   char colid, BSTATS* b);
+// bfd[i * ncols + j]: the persons with row score i and column score j, a
+// table of nrows x ncols frequencies on the two scales, none negative.
+void FdGet_BSTATS(const char* name, const int* bfd, int nrows, int ncols, double rmin, double rmax,
+                  double rinc, double cmin, double cmax, double cinc, char rowid, char colid,
+                  BSTATS* b);
+
 void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* fields,
                            const char* outfile);
 int scan_column_range(const char* fname, int col, double* out_min, double* out_max);

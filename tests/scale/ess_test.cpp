@@ -76,6 +76,7 @@ TEST(ReadRawToSSConvTable, MalformedFilesEndTheProgram)
     write_file("word.dat", "-0.5 10\n0 12\n1 abc\n2 20\n2.5 21\n");
     write_file("one.dat", "-0.5 10\n0 12\n1\n2 20\n2.5 21\n");
     write_file("order.dat", "-0.5 10\n0 12\n2 15\n1 20\n2.5 21\n");
+    write_file("first.dat", "0.5 10\n0 12\n1 15\n2 20\n2.5 21\n");
     sl::Matrix<double> yct;
     EXPECT_FATAL(sl::ReadRawToSSConvTable("missing.dat", 0, 2, 1, yct), "^No file open\n\n");
     EXPECT_FATAL(sl::ReadRawToSSConvTable("short.dat", 0, 2, 1, yct),
@@ -86,6 +87,10 @@ TEST(ReadRawToSSConvTable, MalformedFilesEndTheProgram)
                  "In file one.dat, line 3: column 2 is wanted but the line has 1 field");
     EXPECT_FATAL(sl::ReadRawToSSConvTable("order.dat", 0, 2, 1, yct),
                  "In file order.dat, line 4: raw score 1 is lower than the raw score 2 before it");
+    // The first pair of rows is in order too.
+    EXPECT_FATAL(sl::ReadRawToSSConvTable("first.dat", 0, 2, 1, yct),
+                 "In file first.dat, line 2: raw score 0 is lower than the raw score 0.5 before "
+                 "it");
 }
 
 TEST(EssConvert, InterpolatesAndBoundsByTheTable)
@@ -207,6 +212,60 @@ TEST(WrapperESS, ConvertsEveryMethodAndFollowsTheReplicationRule)
     EXPECT_EQ(sb.umts[0], mrow);
     EXPECT_EQ(sb.essu[0][0], 20.0);
     EXPECT_EQ(sb.essr[0][0], 19.0);
+}
+
+TEST(WrapperESS, ATableInMemoryConvertsAsTheSameTableReadFromAFile)
+{
+    TempDir dir;
+    write_file("t.dat", kTable);
+    sl::INALL from_file, in_memory;
+    sl::RAWEQ_RESULTS r;
+    two_method_run(&from_file, &r);
+    two_method_run(&in_memory, &r);
+    sl::SSEQ_RESULTS sf, sm;
+    sl::Wrapper_ESS(&from_file, &r, 0, 2, 1, "t.dat", 1, 13, 19, &sf);
+    const double raw[] = {-0.5, 0, 1, 2, 2.5}, ss[] = {10, 12, 15, 20, 21};
+    sl::Wrapper_ESS(&in_memory, &r, 0, 2, 1, raw, ss, 5, "table Y", 1, 13, 19, &sm);
+
+    EXPECT_EQ(in_memory.yct_file, "table Y");
+    EXPECT_EQ(in_memory.ss_low, 13);
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(in_memory.yct[0][i], raw[i]);
+        EXPECT_EQ(in_memory.yct[1][i], ss[i]);
+    }
+    for (int k = 0; k < 2; k++) {
+        for (int j = 0; j < 3; j++) {
+            EXPECT_EQ(sm.essu[k][j], sf.essu[k][j]);
+            EXPECT_EQ(sm.essr[k][j], sf.essr[k][j]);
+        }
+        for (int m = 0; m < 4; m++) EXPECT_EQ(sm.umts[k][m], sf.umts[k][m]);
+    }
+
+    // A replication through the file version reuses the stored table.
+    in_memory.bootrep = 1;
+    sl::SSEQ_RESULTS sb;
+    sl::Wrapper_ESS(&in_memory, &r, 0, 2, 1, in_memory.yct_file.c_str(), 1, 13, 19, &sb);
+    EXPECT_EQ(sb.essu[1][1], sf.essu[1][1]);
+}
+
+TEST(RawToSSConvTable, TablesThatDoNotFitEndTheProgram)
+{
+    sl::Matrix<double> yct;
+    const double raw[] = {-0.5, 0, 2, 1, 2.5}, ss[] = {10, 12, 15, 20, 21};
+    const double nan_ss[] = {10, 12, NAN, 20, 21};
+    const double ok[] = {-0.5, 0, 1, 2, 2.5};
+    EXPECT_FATAL(sl::RawToSSConvTable(ok, ss, 4, 0, 2, 1, yct),
+                 "^RawToSSConvTable: the conversion table has 4 rows, but the raw scores 0 to 2 "
+                 "by 1 need 5 \\(one per score and one below and above them\\)\n");
+    EXPECT_FATAL(sl::RawToSSConvTable(raw, ss, 5, 0, 2, 1, yct),
+                 "^RawToSSConvTable: raw score 1 in row 4 is lower than the raw score 2 before "
+                 "it\n");
+    EXPECT_FATAL(sl::RawToSSConvTable(ok, nan_ss, 5, 0, 2, 1, yct),
+                 "^RawToSSConvTable: row 3 of the conversion table \\(1, nan\\) is not a pair "
+                 "of numbers\n");
+    sl::RawToSSConvTable(ok, ss, 5, 0, 2, 1, yct);
+    EXPECT_EQ(yct.cols(), 5);
+    EXPECT_EQ(yct[1][2], 15.0);
 }
 
 TEST(WrapperESS, WithoutXFrequenciesNoMomentsAreComputed)
