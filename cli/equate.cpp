@@ -1,14 +1,15 @@
 // equate: observed-score equating of form X to form Y in the random-groups
 // (rg), single-group (sg) or common-item non-equivalent groups (cineg)
 // design, without presmoothing or with beta-binomial or log-linear
-// presmoothing, optionally postsmoothed by cubic splines, with scale scores
-// and bootstrap standard errors.
+// presmoothing, by kernel or continuized log-linear equating of log-linear
+// fits, optionally postsmoothed by cubic splines, with scale scores and
+// bootstrap standard errors.
 //
 // What a run does is one row of the table of procedures below: the design
 // and smoothing it serves, the method codes its wrapper takes, the
 // presmoothing step, the wrapper call and the print function. A new family
-// of equating (another smoothing, continuized log-linear, kernel) is one
-// more row, with its options added in add_equate and checked in resolve().
+// of equating is one more row, with its options added in add_equate and
+// checked in resolve().
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,6 +28,7 @@
 #include <scorelink/scorelink.hpp>
 
 #include "command.hpp"
+#include "files.hpp"
 #include "inputs.hpp"
 #include "output.hpp"
 
@@ -43,7 +46,7 @@ struct EquateOptions {
     std::string xscale, yscale, vscale;
     std::string method, anchor, w1, rv1, rv2, anchor_items;
     bool densities = false;
-    std::string smooth;
+    std::string smooth, continuize;
     std::string parameters, reliability;
     std::string degrees, design_matrix, criterion, criterion_type, criterion_on;
     std::vector<std::string> cross;
@@ -77,8 +80,9 @@ using PrintEquating = void (*)(std::FILE*, const char*, const INALL*, const RAWE
 
 // One way of equating: a design and a smoothing with its wrapper.
 struct Procedure {
-    char design;          // 'R', 'S', 'C'
-    const char* smooth;   // value of --smooth
+    char design;             // 'R', 'S', 'C'
+    const char* smooth;      // value of --smooth
+    const char* continuize;  // value of --continuize
     const char* methods;  // method codes the wrapper takes
     const char* all;      // the wrapper calls of --method all
     bool bootstrap;       // Wrapper_BootLoop can resample it
@@ -89,7 +93,8 @@ struct Procedure {
     void (*equate)(const Analysis& a, const Settings& s, char method, INALL* inall,
                    RAWEQ_RESULTS* r);
     PrintEquating print;
-    // Postsmoothing: the analysis of Y to X (b) from that of X to Y (a),
+    // Postsmoothing (null: not available): the analysis of Y to X (b) from
+    // that of X to Y (a),
     // under the settings of the reversed direction; a fit that is not the
     // same with the forms exchanged is made again (its report and results
     // go to report and fits).
@@ -270,21 +275,91 @@ void reverse_cg(const EquateOptions&, const Analysis& a, const Settings&, Analys
     b.rv2 = a.rv1;
 }
 
+// ---------------------------------------------------------------------------
+// Kernel and continuized log-linear equating of the log-linear fits. The
+// kernel wrappers write their diagnostic file "Bmatrix.out" into the
+// current directory: they run in a private directory, so that the file
+// replaces none of the user's and is removed with it.
+// ---------------------------------------------------------------------------
+
+template <class Call>
+void in_scratch_directory(Call&& call)
+{
+    const ScratchFile diagnostics("Bmatrix.out");
+    WorkingDirectory here(std::filesystem::path(diagnostics.path()).parent_path().string());
+    call();
+    here.restore();
+}
+
+void equate_rg_kernel(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
+{
+    in_scratch_directory(
+        [&] { Wrapper_RGKernel('R', m, 'L', &a.x, &a.y, &a.ullx, &a.ully, 0, inall, r); });
+}
+
+void equate_sg_kernel(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
+{
+    in_scratch_directory([&] { Wrapper_SGKernel('S', m, 'L', &a.xy, &a.bllxy, 0, inall, r); });
+}
+
+void equate_cg_kernel(const Analysis& a, const Settings& s, char m, INALL* inall, RAWEQ_RESULTS* r)
+{
+    in_scratch_directory([&] {
+        Wrapper_CGKernel('C', m, 'L', s.w1, s.anchor, a.rv1, a.rv2, &a.xv, &a.yv, &a.bllxv,
+                         &a.bllyv, 0, inall, r);
+    });
+}
+
+void equate_rg_cll(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
+{
+    Wrapper_RGContLL('R', m, 'L', &a.x, &a.y, &a.ullx, &a.ully, 0, inall, r);
+}
+
+void equate_sg_cll(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
+{
+    Wrapper_SGContLL('S', m, 'L', &a.xy, &a.bllxy, 0, inall, r);
+}
+
+void equate_cg_cll(const Analysis& a, const Settings& s, char m, INALL* inall, RAWEQ_RESULTS* r)
+{
+    Wrapper_CGContLL('C', m, 'L', s.w1, s.anchor, a.rv1, a.rv2, &a.xv, &a.yv, &a.bllxv, &a.bllyv,
+                     0, inall, r);
+}
+
+// Kernel and continuized log-linear equating have no version of modified
+// frequency estimation (the wrappers give its column zeros), so the CINEG
+// rows offer frequency estimation (post-stratification), chained equating
+// and both; the bootstrap does not replicate them.
 const Procedure procedures[] = {
-    {'R', "none", "MLE", "MLE", true, nullptr, equate_rg, Print_RGEquate, reverse_rg},
-    {'S', "none", "MLE", "MLE", true, nullptr, equate_sg, Print_SGEquate, reverse_sg},
-    {'C', "none", "MLEFGCHA", "LA", true, nullptr, equate_cg, Print_CGEquate, reverse_cg},
-    {'R', "betabin", "E", "E", true, presmooth_betabin, equate_rg_betabin, Print_RGBetaBin,
+    {'R', "none", "none", "MLE", "MLE", true, nullptr, equate_rg, Print_RGEquate, reverse_rg},
+    {'S', "none", "none", "MLE", "MLE", true, nullptr, equate_sg, Print_SGEquate, reverse_sg},
+    {'C', "none", "none", "MLEFGCHA", "LA", true, nullptr, equate_cg, Print_CGEquate, reverse_cg},
+    {'R', "betabin", "none", "E", "E", true, presmooth_betabin, equate_rg_betabin,
+     Print_RGBetaBin, reverse_rg},
+    {'R', "loglinear", "none", "E", "E", true, presmooth_unill, equate_rg_loglin, Print_RGLogLin,
      reverse_rg},
-    {'R', "loglinear", "E", "E", true, presmooth_unill, equate_rg_loglin, Print_RGLogLin,
-     reverse_rg},
-    {'S', "loglinear", "E", "E", true, presmooth_bivll_sg, equate_sg_loglin, Print_SGLogLin,
-     reverse_sg_loglin},
-    {'C', "loglinear", "EFGCHA", "A", true, presmooth_bivll_cg, equate_cg_loglin, Print_CGLogLin,
-     reverse_cg},
+    {'S', "loglinear", "none", "E", "E", true, presmooth_bivll_sg, equate_sg_loglin,
+     Print_SGLogLin, reverse_sg_loglin},
+    {'C', "loglinear", "none", "EFGCHA", "A", true, presmooth_bivll_cg, equate_cg_loglin,
+     Print_CGLogLin, reverse_cg},
+    {'R', "loglinear", "kernel", "E", "E", false, presmooth_unill, equate_rg_kernel,
+     Print_RGKernel, nullptr},
+    {'S', "loglinear", "kernel", "E", "E", false, presmooth_bivll_sg, equate_sg_kernel,
+     Print_SGKernel, nullptr},
+    {'C', "loglinear", "kernel", "ECH", "H", false, presmooth_bivll_cg, equate_cg_kernel,
+     Print_CGKernel, nullptr},
+    {'R', "loglinear", "loglinear", "E", "E", false, presmooth_unill, equate_rg_cll,
+     Print_RGContLL, nullptr},
+    {'S', "loglinear", "loglinear", "E", "E", false, presmooth_bivll_sg, equate_sg_cll,
+     Print_SGContLL, nullptr},
+    {'C', "loglinear", "loglinear", "ECH", "H", false, presmooth_bivll_cg, equate_cg_cll,
+     Print_CGContLL, nullptr},
 };
 
 const char* const smoothings[] = {"none", "betabin", "loglinear"};
+const char* const continuizations[] = {"none", "kernel", "loglinear"};
+
+bool continuized(const Procedure& p) { return std::strcmp(p.continuize, "none") != 0; }
 
 // ---------------------------------------------------------------------------
 // Method names
@@ -315,13 +390,16 @@ const MethodName method_names[] = {
     {"modified-frequency-estimation", nullptr, "F"},
     {"fe-mfe", nullptr, "G"},
     {"chained-equipercentile", nullptr, "C"},
+    {"chained", nullptr, "C"},
     {"fe-chained", nullptr, "H"},
 };
 
 // The name of a code in the CSV header of the random-groups and
 // single-group designs, whose one method label is "y-equiv".
-const char* rs_method_name(char code)
+const char* rs_method_name(const Procedure& p, char code)
 {
+    if (std::strcmp(p.continuize, "kernel") == 0) return "kernel";
+    if (continuized(p)) return "cll";
     return code == 'M' ? "mean" : code == 'L' ? "linear" : "equipercentile";
 }
 
@@ -347,9 +425,10 @@ std::string resolve_method(const std::string& text, const Procedure& p)
     }
     std::string letters;
     for (const char* c = p.methods; *c; c++) letters += std::string(letters.empty() ? "" : " ") + *c;
+    const std::string with = continuized(p) ? std::string(" with --continuize ") + p.continuize
+                                            : std::string(" with --smooth ") + p.smooth;
     usage_error("--method", "'" + text + "' is not a method of --design " + design_name(p.design) +
-                                " with --smooth " + p.smooth + "; choose " + names +
-                                "all, or a code " + letters);
+                                with + "; choose " + names + "all, or a code " + letters);
 }
 
 // ---------------------------------------------------------------------------
@@ -411,6 +490,9 @@ void resolve_cineg(const EquateOptions& o, Settings& s)
     if ((kr20 || kr21) && s.anchor_nitems < 2)
         usage_error("--anchor-items", "KR-20 and KR-21 need at least 2 anchor items");
 
+    if (o.densities && continuized(*s.proc))
+        usage_error("--densities", "synthetic densities belong to equipercentile equating, not "
+                                   "to continuized distributions");
     if (o.densities && s.codes.find_first_of("EFGA") == std::string::npos)
         usage_error("--densities", "synthetic densities belong to the methods E, F, G and A");
     s.densities = o.densities;
@@ -507,6 +589,9 @@ void resolve_postsmoothing(const EquateOptions& o, Settings& s, std::vector<std:
         not_with(o.postsmooth_detail, "--postsmooth-detail", why);
         return;
     }
+    if (!s.proc->reverse)
+        usage_error("--postsmooth", "smooths equipercentile equivalents, not those of continuized "
+                                    "distributions");
     s.postsmooth = true;
     s.ps_s = parse_real("--postsmooth", o.postsmooth);
     if (s.ps_s < 0.0) usage_error("--postsmooth", "the smoothing parameter must not be negative");
@@ -550,8 +635,16 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
                          : parse_choice("--smooth", o.smooth,
                                         std::vector<std::string>(std::begin(smoothings),
                                                                  std::end(smoothings)));
+    const std::string continuize =
+        o.continuize.empty()
+            ? "none"
+            : parse_choice("--continuize", o.continuize,
+                           std::vector<std::string>(std::begin(continuizations),
+                                                    std::end(continuizations)));
+    if (continuize != "none" && smooth != "loglinear")
+        usage_error("--continuize", "continuizes log-linear fits: give --smooth loglinear");
     for (const Procedure& p : procedures)
-        if (p.design == d && smooth == p.smooth) s.proc = &p;
+        if (p.design == d && smooth == p.smooth && continuize == p.continuize) s.proc = &p;
     if (!s.proc) {
         std::string designs;
         for (const Procedure& p : procedures)
@@ -620,7 +713,9 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
     // Bootstrap.
     if (!o.boot.empty()) {
         if (!s.proc->bootstrap)
-            usage_error("--boot", "no bootstrap is available for this design and smoothing");
+            usage_error("--boot", continuized(*s.proc)
+                                      ? "the bootstrap does not replicate continuized equating"
+                                      : "no bootstrap is available for this design and smoothing");
         s.nboot = parse_int_in("--boot", o.boot, 2, INT_MAX);
         if (!o.seed.empty()) {
             s.seed = parse_int("--seed", o.seed);
@@ -765,7 +860,7 @@ void add_columns(const Settings& s, char code, const Run& run, ScoreTable& table
     const bool boot = s.nboot > 0;
     for (int k = 0; k < run.inall.nmeth; k++) {
         const std::string base =
-            s.proc->design == 'C' ? method_label(run.inall, k) : rs_method_name(code);
+            s.proc->design == 'C' ? method_label(run.inall, k) : rs_method_name(*s.proc, code);
         table.add(base, run.r.eraw[k]);
         if (boot) table.add(base + "_se", run.braw.bse[k]);
         if (s.scale_scores) {
@@ -1032,6 +1127,14 @@ Runner add_equate(CLI::App& app)
                     "none (default); betabin (rg: beta-binomial); loglinear (polynomial "
                     "log-linear: univariate for rg, bivariate for sg and cineg)")
         ->type_name("none|betabin|loglinear")
+        ->group(g);
+    sub->add_option("--continuize", o->continuize,
+                    "With --smooth loglinear: equate the fitted distributions continuized by "
+                    "Gaussian kernels (kernel) or as continuous log-linear densities "
+                    "(loglinear), instead of by the equipercentile method (none, default). "
+                    "Methods: rg, sg equipercentile (E); cineg fe (E: post-stratification), "
+                    "chained (C), fe-chained (H) or all (H)")
+        ->type_name("none|kernel|loglinear")
         ->group(g);
     sub->add_option("--parameters", o->parameters,
                     "betabin: 2- or 4-parameter beta true-score distribution (default 4)")

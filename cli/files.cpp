@@ -152,4 +152,31 @@ ScratchFile::~ScratchFile()
     untrack(dir_);
 }
 
+WorkingDirectory::WorkingDirectory(const std::string& dir)
+{
+    std::error_code ec;
+    previous_ = std::filesystem::current_path(ec).string();
+    if (ec) throw AnalysisError("cannot tell the current directory: " + ec.message());
+    if (::chdir(dir.c_str()) != 0)
+        throw AnalysisError("cannot change to the directory '" + dir + "': " +
+                            std::strerror(errno));
+}
+
+void WorkingDirectory::restore()
+{
+    if (previous_.empty()) return;
+    const std::string dir = previous_;
+    previous_.clear();
+    if (::chdir(dir.c_str()) != 0)
+        throw AnalysisError("cannot change back to the directory '" + dir + "': " +
+                            std::strerror(errno));
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    // Only on the way out of a failed analysis: nothing more is read.
+    if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) {
+    }
+}
+
 }  // namespace scorelink::cli

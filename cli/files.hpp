@@ -55,4 +55,19 @@ private:
     std::string path_;
 };
 
+// The current directory changed to dir, for a library call that writes
+// files of fixed names into the current directory, until restore() (or the
+// end of the object) changes back. Throws AnalysisError when a change fails.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& dir);
+    ~WorkingDirectory();
+    void restore();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::string previous_;
+};
+
 }  // namespace scorelink::cli

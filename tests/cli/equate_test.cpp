@@ -2,6 +2,7 @@
 // the library writes for the same wrapper and print calls, byte for byte,
 // and the JSON and CSV hold the numbers of the results records.
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -691,4 +692,159 @@ TEST(CliEquate, RefittedBivariateModelOfYThenXIsTheTransposeOfTheFit)
             EXPECT_NEAR(yx[j][i].get<double>(), xy[i][j].get<double>(),
                         1e-4 * (1.0 + xy[i][j].get<double>()))
                 << i << "," << j;
+}
+
+TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
+{
+    // The kernel wrappers write "Bmatrix.out" into the current directory;
+    // the library calls here remove theirs, so that the check that the run
+    // leaves no file but its outputs also covers the program's.
+    const sl::testing::LibraryCase cases[] = {
+        {"rg, kernel",
+         std::string(rg_data) + "--smooth loglinear --degrees 6,4 --continuize kernel --method E",
+         [](std::FILE* f, Expected& e) {
+             sl::USTATS x, y;
+             read_rg(&x, &y);
+             sl::ULL_FIT ux, uy;
+             sl::Wrapper_Smooth_UniLL(&x, 6, 1, 1, 1, 0.000001, nullptr, &ux);
+             sl::Wrapper_Smooth_UniLL(&y, 4, 1, 1, 1, 0.000001, nullptr, &uy);
+             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
+             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_RGKernel('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
+             sl::Print_RGKernel(f, "T", &inall, &r);
+             std::filesystem::remove("Bmatrix.out");
+             expect_run(e, 0, inall, r, {"kernel"});
+             e.json_numbers("/fits/y/density", uy.density.data(), uy.density.size());
+         }},
+        {"sg, kernel, rounded scale scores",
+         std::string(sg_data) +
+             "--smooth loglinear --degrees 4 --cross 1,1 --cross 2,1 --continuize kernel "
+             "--method equipercentile --yct yctmath.dat --round --range 100..150",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xy;
+             read_sg(&xy);
+             const int cpm[] = {1, 1, 2, 1};
+             sl::BLL_FIT bll;
+             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 4, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
+             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::SSEQ_RESULTS s;
+             sl::Wrapper_SGKernel('S', 'E', 'L', &xy, &bll, 0, &inall, &r);
+             sl::Print_SGKernel(f, "T", &inall, &r);
+             std::filesystem::remove("Bmatrix.out");
+             sl::Wrapper_ESS(&inall, &r, 0, 40, 1, "yctmath.dat", 1, 100, 150, &s);
+             sl::Print_EquatedSS(f, "T", &inall, &s);
+             expect_run(e, 0, inall, r, {"kernel"}, &s);
+         }},
+        {"cineg, kernel post-stratification and chained, given weight",
+         std::string(cg_data) +
+             "--anchor internal --smooth loglinear --degrees 6 --continuize kernel --method all "
+             "--w1 0.5",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xv, yv;
+             read_cg_population("mondatx.dat", 'X', &xv);
+             read_cg_population("mondaty.dat", 'Y', &yv);
+             const int cpm[] = {1, 1};
+             sl::BLL_FIT bx, by;
+             sl::Wrapper_Smooth_BivLL(&xv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
+             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
+             sl::Wrapper_Smooth_BivLL(&yv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
+             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_CGKernel('C', 'H', 'L', 0.5, 1, 0.0, 0.0, &xv, &yv, &bx, &by, 0, &inall,
+                                  &r);
+             sl::Print_CGKernel(f, "T", &inall, &r);
+             std::filesystem::remove("Bmatrix.out");
+             expect_run(e, 0, inall, r, {"FE", "ChainedE"});
+         }},
+        {"rg, continuized log-linear with raw powers",
+         std::string(rg_data) +
+             "--smooth loglinear --degrees 5 --design-matrix powers --continuize loglinear "
+             "--method E",
+         [](std::FILE* f, Expected& e) {
+             sl::USTATS x, y;
+             read_rg(&x, &y);
+             sl::ULL_FIT ux, uy;
+             sl::Wrapper_Smooth_UniLL(&x, 5, 0, 1, 1, 0.000001, nullptr, &ux);
+             sl::Wrapper_Smooth_UniLL(&y, 5, 0, 1, 1, 0.000001, nullptr, &uy);
+             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
+             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_RGContLL('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
+             sl::Print_RGContLL(f, "T", &inall, &r);
+             expect_run(e, 0, inall, r, {"cll"});
+         }},
+        {"sg, continuized log-linear",
+         std::string(sg_data) + "--smooth loglinear --degrees 3 --continuize loglinear --method E",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xy;
+             read_sg(&xy);
+             const int cpm[] = {1, 1};
+             sl::BLL_FIT bll;
+             sl::Wrapper_Smooth_BivLL(&xy, 0, 3, 3, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
+             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_SGContLL('S', 'E', 'L', &xy, &bll, 0, &inall, &r);
+             sl::Print_SGContLL(f, "T", &inall, &r);
+             expect_run(e, 0, inall, r, {"cll"});
+         }},
+        {"cineg, continuized log-linear chained equating, external anchor, scale scores",
+         std::string(cg_data) +
+             "--anchor external --smooth loglinear --degrees 4,5 --continuize loglinear "
+             "--method chained --yct yctmondat.dat",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xv, yv;
+             read_cg_population("mondatx.dat", 'X', &xv);
+             read_cg_population("mondaty.dat", 'Y', &yv);
+             const int cpm[] = {1, 1};
+             sl::BLL_FIT bx, by;
+             sl::Wrapper_Smooth_BivLL(&xv, 0, 4, 5, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
+             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
+             sl::Wrapper_Smooth_BivLL(&yv, 0, 4, 5, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
+             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::SSEQ_RESULTS s;
+             sl::Wrapper_CGContLL('C', 'C', 'L', -1.0, 0, 0.0, 0.0, &xv, &yv, &bx, &by, 0, &inall,
+                                  &r);
+             sl::Print_CGContLL(f, "T", &inall, &r);
+             sl::Wrapper_ESS(&inall, &r, 0, 36, 1, "yctmondat.dat", 0, 0, 0, &s);
+             sl::Print_EquatedSS(f, "T", &inall, &s);
+             expect_run(e, 0, inall, r, {"ChainedE"}, &s);
+         }},
+    };
+    for (const sl::testing::LibraryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sl::testing::expect_same_as_library("equate", c.args, c.library);
+    }
+}
+
+TEST(CliEquate, ContinuizedEquatingOfAFormToItselfIsTheIdentity)
+{
+    // The same distribution continuized the same way on both sides: every
+    // score equates to itself, to the precision of the inverse.
+    for (const char* c : {"kernel", "loglinear"}) {
+        SCOPED_TRACE(c);
+        TempDir dir;
+        std::string freq;
+        for (int s = 0; s <= 20; s++)
+            freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
+        sl::testing::write_file("same.dat", freq);
+        const auto run = run_cli(std::string("equate --design rg --x same.dat --y same.dat "
+                                             "--format freq --xscale 0..20 --smooth loglinear "
+                                             "--degrees 4 --method E --json r.json --report r.out "
+                                             "--continuize ") +
+                                 c);
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        const auto doc = nlohmann::json::parse(read_file("r.json"));
+        const auto& eraw = doc["runs"][0]["raw"]["methods"][0]["eraw"];
+        ASSERT_EQ(eraw.size(), 21u);
+        for (int i = 0; i <= 20; i++) EXPECT_NEAR(eraw[i].get<double>(), i, 1e-3) << i;
+    }
 }

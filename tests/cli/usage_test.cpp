@@ -197,6 +197,26 @@ TEST(CliUsage, OneLineNamingTheOptionAndStatus2)
         {rg + "--method E --boot 10 --threads 0", "--threads: 0 lies outside 1..256", "equate"},
         {rg + "--method E --boot 10 --threads two",
          "--threads: expected a whole number, not 'two'", "equate"},
+        // Kernel and continuized log-linear equating.
+        {rg + "--method E --continuize kernel",
+         "--continuize: continuizes log-linear fits: give --smooth loglinear", "equate"},
+        {rg + "--method E --smooth loglinear --degrees 4 --continuize gauss",
+         "--continuize: 'gauss' is not one of none, kernel, loglinear", "equate"},
+        {rg + "--method E --smooth loglinear --degrees 4 --continuize kernel --boot 10",
+         "--boot: the bootstrap does not replicate continuized equating", "equate"},
+        {rg + "--method E --smooth loglinear --degrees 4 --continuize loglinear --postsmooth 0.2 "
+              "--se-xy yctmath.dat --se-yx yctmath.dat",
+         "--postsmooth: smooths equipercentile equivalents, not those of continuized "
+         "distributions",
+         "equate"},
+        {cg + "--smooth loglinear --degrees 6 --continuize kernel --method mfe --rv1 0.7 --rv2 0.7",
+         "--method: 'mfe' is not a method of --design cineg with --continuize kernel; choose fe, "
+         "frequency-estimation, chained-equipercentile, chained, fe-chained, all, or a code E C H",
+         "equate"},
+        {cg + "--smooth loglinear --degrees 6 --continuize loglinear --method fe --densities",
+         "--densities: synthetic densities belong to equipercentile equating, not to continuized "
+         "distributions",
+         "equate"},
         // irt-link.
         {"irt-link --y-items irt_items_y.dat",
          "--x-items: give the item parameter file of the new form X", "irt-link"},
@@ -339,7 +359,7 @@ TEST(CliUsage, HelpListsEveryOptionWithItsMeaning)
         {&equate.out, "--postsmooth S "}, {&equate.out, "--prlow PR "},
         {&equate.out, "--prhigh PR "}, {&equate.out, "--se-xy FILE "},
         {&equate.out, "--se-yx FILE "}, {&equate.out, "--postsmooth-detail 0|1|2 "},
-        {&equate.out, "--threads N "},
+        {&equate.out, "--threads N "}, {&equate.out, "--continuize none|kernel|loglinear"},
         {&link_help.out, "--x-items FILE "}, {&link_help.out, "--y-items FILE "},
         {&link_help.out, "--common FILE "}, {&link_help.out, "--x-theta FILE "},
         {&link_help.out, "--y-theta FILE "}, {&link_help.out, "--print-files "},
