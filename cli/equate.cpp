@@ -215,20 +215,39 @@ void equate_rg_betabin(const Analysis& a, const Settings&, char m, INALL* inall,
     Wrapper_RGBetaBin('R', m, 'B', &a.x, &a.y, &a.bbx, &a.bby, 0, inall, r);
 }
 
-void equate_rg_loglin(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
+// The wrappers of log-linear fits take the same arguments in each design:
+// equipercentile (Wrapper_RGLogLin, ...), kernel (Wrapper_RGKernel, ...) and
+// continuized log-linear equating (Wrapper_RGContLL, ...).
+template <auto wrapper>
+void equate_rg_fits(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
 {
-    Wrapper_RGLogLin('R', m, 'L', &a.x, &a.y, &a.ullx, &a.ully, 0, inall, r);
+    wrapper('R', m, 'L', &a.x, &a.y, &a.ullx, &a.ully, 0, inall, r);
 }
 
-void equate_sg_loglin(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
+template <auto wrapper>
+void equate_sg_fits(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
 {
-    Wrapper_SGLogLin('S', m, 'L', &a.xy, &a.bllxy, 0, inall, r);
+    wrapper('S', m, 'L', &a.xy, &a.bllxy, 0, inall, r);
 }
 
-void equate_cg_loglin(const Analysis& a, const Settings& s, char m, INALL* inall, RAWEQ_RESULTS* r)
+template <auto wrapper>
+void equate_cg_fits(const Analysis& a, const Settings& s, char m, INALL* inall, RAWEQ_RESULTS* r)
 {
-    Wrapper_CGLogLin('C', m, 'L', s.w1, s.anchor, a.rv1, a.rv2, &a.xv, &a.yv, &a.bllxv, &a.bllyv,
-                     0, inall, r);
+    wrapper('C', m, 'L', s.w1, s.anchor, a.rv1, a.rv2, &a.xv, &a.yv, &a.bllxv, &a.bllyv, 0, inall,
+            r);
+}
+
+// The kernel wrappers write their diagnostic file "Bmatrix.out" into the
+// current directory: they run in a private directory, so that the file
+// replaces none of the user's and is removed with it.
+template <void (*equate)(const Analysis&, const Settings&, char, INALL*, RAWEQ_RESULTS*)>
+void in_scratch_directory(const Analysis& a, const Settings& s, char m, INALL* inall,
+                          RAWEQ_RESULTS* r)
+{
+    const ScratchFile diagnostics("Bmatrix.out");
+    WorkingDirectory here(std::filesystem::path(diagnostics.path()).parent_path().string());
+    equate(a, s, m, inall, r);
+    here.restore();
 }
 
 // ---------------------------------------------------------------------------
@@ -275,57 +294,6 @@ void reverse_cg(const EquateOptions&, const Analysis& a, const Settings&, Analys
     b.rv2 = a.rv1;
 }
 
-// ---------------------------------------------------------------------------
-// Kernel and continuized log-linear equating of the log-linear fits. The
-// kernel wrappers write their diagnostic file "Bmatrix.out" into the
-// current directory: they run in a private directory, so that the file
-// replaces none of the user's and is removed with it.
-// ---------------------------------------------------------------------------
-
-template <class Call>
-void in_scratch_directory(Call&& call)
-{
-    const ScratchFile diagnostics("Bmatrix.out");
-    WorkingDirectory here(std::filesystem::path(diagnostics.path()).parent_path().string());
-    call();
-    here.restore();
-}
-
-void equate_rg_kernel(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
-{
-    in_scratch_directory(
-        [&] { Wrapper_RGKernel('R', m, 'L', &a.x, &a.y, &a.ullx, &a.ully, 0, inall, r); });
-}
-
-void equate_sg_kernel(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
-{
-    in_scratch_directory([&] { Wrapper_SGKernel('S', m, 'L', &a.xy, &a.bllxy, 0, inall, r); });
-}
-
-void equate_cg_kernel(const Analysis& a, const Settings& s, char m, INALL* inall, RAWEQ_RESULTS* r)
-{
-    in_scratch_directory([&] {
-        Wrapper_CGKernel('C', m, 'L', s.w1, s.anchor, a.rv1, a.rv2, &a.xv, &a.yv, &a.bllxv,
-                         &a.bllyv, 0, inall, r);
-    });
-}
-
-void equate_rg_cll(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
-{
-    Wrapper_RGContLL('R', m, 'L', &a.x, &a.y, &a.ullx, &a.ully, 0, inall, r);
-}
-
-void equate_sg_cll(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
-{
-    Wrapper_SGContLL('S', m, 'L', &a.xy, &a.bllxy, 0, inall, r);
-}
-
-void equate_cg_cll(const Analysis& a, const Settings& s, char m, INALL* inall, RAWEQ_RESULTS* r)
-{
-    Wrapper_CGContLL('C', m, 'L', s.w1, s.anchor, a.rv1, a.rv2, &a.xv, &a.yv, &a.bllxv, &a.bllyv,
-                     0, inall, r);
-}
-
 // Kernel and continuized log-linear equating have no version of modified
 // frequency estimation (the wrappers give its column zeros), so the CINEG
 // rows offer frequency estimation (post-stratification), chained equating
@@ -336,24 +304,24 @@ const Procedure procedures[] = {
     {'C', "none", "none", "MLEFGCHA", "LA", true, nullptr, equate_cg, Print_CGEquate, reverse_cg},
     {'R', "betabin", "none", "E", "E", true, presmooth_betabin, equate_rg_betabin,
      Print_RGBetaBin, reverse_rg},
-    {'R', "loglinear", "none", "E", "E", true, presmooth_unill, equate_rg_loglin, Print_RGLogLin,
-     reverse_rg},
-    {'S', "loglinear", "none", "E", "E", true, presmooth_bivll_sg, equate_sg_loglin,
-     Print_SGLogLin, reverse_sg_loglin},
-    {'C', "loglinear", "none", "EFGCHA", "A", true, presmooth_bivll_cg, equate_cg_loglin,
-     Print_CGLogLin, reverse_cg},
-    {'R', "loglinear", "kernel", "E", "E", false, presmooth_unill, equate_rg_kernel,
-     Print_RGKernel, nullptr},
-    {'S', "loglinear", "kernel", "E", "E", false, presmooth_bivll_sg, equate_sg_kernel,
-     Print_SGKernel, nullptr},
-    {'C', "loglinear", "kernel", "ECH", "H", false, presmooth_bivll_cg, equate_cg_kernel,
-     Print_CGKernel, nullptr},
-    {'R', "loglinear", "loglinear", "E", "E", false, presmooth_unill, equate_rg_cll,
-     Print_RGContLL, nullptr},
-    {'S', "loglinear", "loglinear", "E", "E", false, presmooth_bivll_sg, equate_sg_cll,
-     Print_SGContLL, nullptr},
-    {'C', "loglinear", "loglinear", "ECH", "H", false, presmooth_bivll_cg, equate_cg_cll,
-     Print_CGContLL, nullptr},
+    {'R', "loglinear", "none", "E", "E", true, presmooth_unill,
+     equate_rg_fits<Wrapper_RGLogLin>, Print_RGLogLin, reverse_rg},
+    {'S', "loglinear", "none", "E", "E", true, presmooth_bivll_sg,
+     equate_sg_fits<Wrapper_SGLogLin>, Print_SGLogLin, reverse_sg_loglin},
+    {'C', "loglinear", "none", "EFGCHA", "A", true, presmooth_bivll_cg,
+     equate_cg_fits<Wrapper_CGLogLin>, Print_CGLogLin, reverse_cg},
+    {'R', "loglinear", "kernel", "E", "E", false, presmooth_unill,
+     in_scratch_directory<equate_rg_fits<Wrapper_RGKernel>>, Print_RGKernel, nullptr},
+    {'S', "loglinear", "kernel", "E", "E", false, presmooth_bivll_sg,
+     in_scratch_directory<equate_sg_fits<Wrapper_SGKernel>>, Print_SGKernel, nullptr},
+    {'C', "loglinear", "kernel", "ECH", "H", false, presmooth_bivll_cg,
+     in_scratch_directory<equate_cg_fits<Wrapper_CGKernel>>, Print_CGKernel, nullptr},
+    {'R', "loglinear", "loglinear", "E", "E", false, presmooth_unill,
+     equate_rg_fits<Wrapper_RGContLL>, Print_RGContLL, nullptr},
+    {'S', "loglinear", "loglinear", "E", "E", false, presmooth_bivll_sg,
+     equate_sg_fits<Wrapper_SGContLL>, Print_SGContLL, nullptr},
+    {'C', "loglinear", "loglinear", "ECH", "H", false, presmooth_bivll_cg,
+     equate_cg_fits<Wrapper_CGContLL>, Print_CGContLL, nullptr},
 };
 
 const char* const smoothings[] = {"none", "betabin", "loglinear"};
