@@ -1,5 +1,8 @@
 #include "inputs.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -8,6 +11,23 @@
 namespace scorelink::cli {
 
 namespace {
+
+// An input file opened for one of the IRT readers, closed by the end of
+// the object.
+class OpenInput {
+public:
+    explicit OpenInput(const std::string& file) : fp_(std::fopen(file.c_str(), "r"))
+    {
+        if (!fp_) throw AnalysisError("cannot read '" + file + "': " + std::strerror(errno));
+    }
+    ~OpenInput() { std::fclose(fp_); }
+    OpenInput(const OpenInput&) = delete;
+    OpenInput& operator=(const OpenInput&) = delete;
+    std::FILE* fp() const { return fp_; }
+
+private:
+    std::FILE* fp_;
+};
 
 // The file the library's reader reads: the file given, or the tab-separated
 // conversion of its fixed-column fields, named after it (messages of the
@@ -122,6 +142,62 @@ void read_bstats(const std::string& file, const InputSpec& spec, const Scale& s1
     ReadRawGet_BSTATS(in.name(), spec.cols[0], spec.cols[1], s1.min, s1.max, s1.inc, s2.min,
                       s2.max, s2.inc, id1, id2, out);
     out->filename = file;
+}
+
+void add_scale_score_options(CLI::App* sub, ScaleScoreOptions& o, const char* yct_help)
+{
+    const char* group = "Scale scores";
+    sub->add_option("--yct", o.yct, yct_help)->type_name("FILE")->group(group);
+    sub->add_option("--round", o.round,
+                    "Also rounded scale scores: 1 units (the value when the option has none), 2 "
+                    "tens, 3 hundreds ...")
+        ->type_name("DIGIT")
+        ->expected(0, 1)
+        ->default_str("1")
+        ->group(group);
+    sub->add_option("--range", o.range, "Lowest and highest rounded scale score, e.g. 1..36")
+        ->type_name("LO..HI")
+        ->group(group);
+}
+
+ScaleScoreSpec resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std::string>& inputs)
+{
+    ScaleScoreSpec s;
+    if (o.yct.empty()) {
+        if (!o.round.empty()) usage_error("--round", "rounds the scale scores of --yct");
+        if (!o.range.empty()) usage_error("--range", "limits the scale scores of --yct");
+        return s;
+    }
+    add_input("--yct", o.yct, inputs);
+    s.wanted = true;
+    s.yct = o.yct;
+    if (!o.round.empty()) s.digit = parse_int_in("--round", o.round, 1, 9);
+    if (s.digit > 0 && o.range.empty())
+        usage_error("--range", "rounded scale scores need the lowest and highest, e.g. 1..36");
+    if (!o.range.empty()) {
+        if (s.digit == 0) usage_error("--range", "limits rounded scale scores: give --round");
+        parse_int_range("--range", o.range, &s.low, &s.high);
+    }
+    return s;
+}
+
+std::vector<IRT_ITEM> read_irt_items(const std::string& file, const char* which, IRT_FORMS* st)
+{
+    const OpenInput in(file);
+    return ItemInfoRead(in.fp(), which, st, file.c_str());
+}
+
+std::vector<IRT_PAIR> read_irt_pairs(const std::string& file, const std::vector<IRT_ITEM>& x_items,
+                                     const std::vector<IRT_ITEM>& y_items, IRT_FORMS* st)
+{
+    const OpenInput in(file);
+    return ItemPairsRead(in.fp(), x_items.data(), y_items.data(), st, file.c_str());
+}
+
+void read_irt_theta(const std::string& file, const char* which, IRT_FORMS* st)
+{
+    const OpenInput in(file);
+    ThetaInfoRead(in.fp(), which, st, file.c_str());
 }
 
 }  // namespace scorelink::cli
