@@ -105,7 +105,7 @@ struct Procedure {
 struct Settings {
     const Procedure* proc = nullptr;
     std::string codes;  // one wrapper call per code, in order
-    InputSpec input;
+    InputLayout input;
     Scale xs, ys, vs;
     int anchor = 0;
     double w1 = -1.0;  // outside [0, 1]: weights proportional to the sample sizes

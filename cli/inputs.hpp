@@ -28,7 +28,7 @@ void add_input_options(CLI::App* sub, InputOptions& o, bool freq_allowed);
 
 enum class Format { freq, raw, fixed };
 
-struct InputSpec {
+struct InputLayout {
     Format format = Format::raw;
     // freq: score column, frequency column; otherwise the column of each
     // variable (of the converted file for fixed-column input).
@@ -40,14 +40,14 @@ struct InputSpec {
 // Checks the options and fills in the defaults. nvars is the number of
 // variables the analysis reads from each file (1 or 2), or 0 when --cols
 // decides it.
-InputSpec resolve_input(const InputOptions& o, int nvars, bool freq_allowed);
+InputLayout resolve_input(const InputOptions& o, int nvars, bool freq_allowed);
 
 // Reads one variable, identified by id, on scale s. Fixed-column input is
 // first converted by convert_fixed_columns into a scratch file; the record
 // keeps the name of the file given.
-void read_ustats(const std::string& file, const InputSpec& spec, const Scale& s, char id,
+void read_ustats(const std::string& file, const InputLayout& layout, const Scale& s, char id,
                  USTATS* out);
-void read_bstats(const std::string& file, const InputSpec& spec, const Scale& s1,
+void read_bstats(const std::string& file, const InputLayout& layout, const Scale& s1,
                  const Scale& s2, char id1, char id2, BSTATS* out);
 
 // Scale scores through Wrapper_ESS: the conversion table of form Y and the

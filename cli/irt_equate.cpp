@@ -42,7 +42,7 @@ struct IrtSettings {
     double w1 = 0.5;
     bool theta = false;
     bool x_data = false;
-    InputSpec input;
+    InputLayout input;
     ScaleScoreSpec ss;
     std::string title;
 };
