@@ -1,7 +1,6 @@
 // Internals of kernel equating shared by its source files and tests.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,54 +8,36 @@
 #include <string>
 #include <vector>
 
+#include "numeric/fast_exp.hpp"
 #include "scorelink/kernel.hpp"
 
 namespace scorelink::detail {
 
-// 2^(j/64), j = 0..63, correctly rounded (from 60-digit decimal arithmetic:
-// float(Decimal(2) ** (Decimal(j) / 64)) in Python).
-inline constexpr double kExp2Table[64] = {
-    0x1.0000000000000p+0, 0x1.02c9a3e778061p+0, 0x1.059b0d3158574p+0, 0x1.0874518759bc8p+0,
-    0x1.0b5586cf9890fp+0, 0x1.0e3ec32d3d1a2p+0, 0x1.11301d0125b51p+0, 0x1.1429aaea92de0p+0,
-    0x1.172b83c7d517bp+0, 0x1.1a35beb6fcb75p+0, 0x1.1d4873168b9aap+0, 0x1.2063b88628cd6p+0,
-    0x1.2387a6e756238p+0, 0x1.26b4565e27cddp+0, 0x1.29e9df51fdee1p+0, 0x1.2d285a6e4030bp+0,
-    0x1.306fe0a31b715p+0, 0x1.33c08b26416ffp+0, 0x1.371a7373aa9cbp+0, 0x1.3a7db34e59ff7p+0,
-    0x1.3dea64c123422p+0, 0x1.4160a21f72e2ap+0, 0x1.44e086061892dp+0, 0x1.486a2b5c13cd0p+0,
-    0x1.4bfdad5362a27p+0, 0x1.4f9b2769d2ca7p+0, 0x1.5342b569d4f82p+0, 0x1.56f4736b527dap+0,
-    0x1.5ab07dd485429p+0, 0x1.5e76f15ad2148p+0, 0x1.6247eb03a5585p+0, 0x1.6623882552225p+0,
-    0x1.6a09e667f3bcdp+0, 0x1.6dfb23c651a2fp+0, 0x1.71f75e8ec5f74p+0, 0x1.75feb564267c9p+0,
-    0x1.7a11473eb0187p+0, 0x1.7e2f336cf4e62p+0, 0x1.82589994cce13p+0, 0x1.868d99b4492edp+0,
-    0x1.8ace5422aa0dbp+0, 0x1.8f1ae99157736p+0, 0x1.93737b0cdc5e5p+0, 0x1.97d829fde4e50p+0,
-    0x1.9c49182a3f090p+0, 0x1.a0c667b5de565p+0, 0x1.a5503b23e255dp+0, 0x1.a9e6b5579fdbfp+0,
-    0x1.ae89f995ad3adp+0, 0x1.b33a2b84f15fbp+0, 0x1.b7f76f2fb5e47p+0, 0x1.bcc1e904bc1d2p+0,
-    0x1.c199bdd85529cp+0, 0x1.c67f12e57d14bp+0, 0x1.cb720dcef9069p+0, 0x1.d072d4a07897cp+0,
-    0x1.d5818dcfba487p+0, 0x1.da9e603db3285p+0, 0x1.dfc97337b9b5fp+0, 0x1.e502ee78b3ff6p+0,
-    0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
-};
-
-// exp(-q) for q >= 0, within 2 units in the last place of std::exp (exactly
-// 0 where exp(-q) rounds to 0): the exponential of the kernel sums, inlined
-// into their loops.
-inline double exp_neg(double q)
+// out := the standard normal density and the polynomial distribution
+// function at z, for a double (B = std::uint64_t) or a vector of doubles (B
+// its vector of 64-bit integers), with the same operations in the same
+// order. (Results by reference: no function returns a vector.)
+template <class V, class B>
+[[gnu::always_inline]] inline void normal_pdf_of(const V& z, V& out)
 {
-    // Below exp(-746) the result rounds to 0; the subnormal range goes to
-    // the library's exp.
-    if (q > 708.0) return q > 746.0 ? 0.0 : std::exp(-q);
-    // exp(x) = 2^(k/64) exp(r), k = round(64 x/ln 2), |r| <= ln 2/128, with
-    // the degree-5 Taylor polynomial of exp(r) (truncation below 4e-17).
-    constexpr double kInvLn2N = 0x1.71547652b82fep+6;  // 64/ln 2
-    constexpr double kShift = 0x1.8p52;                // rounds to an integer
-    constexpr double kLn2HiN = 0x1.62e42fefa0000p-7;   // ln 2/64: 36 bits ...
-    constexpr double kLn2LoN = 0x1.cf79abc9e3b3ap-46;  // ... and the rest
-    const double x = -q;
-    double kd = x * kInvLn2N + kShift;
-    const std::int64_t k = std::bit_cast<std::int64_t>(kd) - std::bit_cast<std::int64_t>(kShift);
-    kd -= kShift;
-    const double r = (x - kd * kLn2HiN) - kd * kLn2LoN;
-    const double p =
-        1.0 + r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0)))));
-    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>((k >> 6) + 1023) << 52);
-    return kExp2Table[k & 63] * scale * p;
+    out = -(z * z / 2.0);
+    fast_exp_inplace<V, B>(out);
+    out = 0.398942280401433 * out;
+}
+
+template <class V, class B>
+[[gnu::always_inline]] inline void normal_cdf_of(const V& z, V& out)
+{
+    // |z| by selection; -0 stays -0, which gives the same t.
+    const V az = z < 0.0 ? -z : z;
+    const V t = 1.0 / (1.0 + 0.2316419 * az);
+    V phi;
+    normal_pdf_of<V, B>(z, phi);
+    const V c =
+        1.0 - phi * t *
+                  (0.31938153 +
+                   t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
+    out = z >= 0.0 ? c : 1.0 - c;
 }
 
 // A discrete distribution with its mean and variance, computed once (sums in
@@ -72,32 +53,68 @@ struct KernelDist {
 };
 KernelDist kernel_dist(int J, const double* x, const double* r);
 
+// The terms of one continuized distribution: score points x with
+// probabilities r, R_j(t) = ((t - a x_j) - shift)/ah.
+struct KernelTerms {
+    int J = 0;
+    const double* x = nullptr;
+    const double* r = nullptr;
+    double a = 0.0;
+    double ah = 0.0;     // a h
+    double shift = 0.0;  // (1 - a) mu
+    bool ascending = true;
+};
+
+// The points j in [*lo, *hi) with |R_j(t)| possibly below reach; the others
+// have R_j(t) > reach (j < *lo) or < -reach (j >= *hi). All points unless
+// the scores ascend.
+void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* hi);
+// Reaches of the sums, with a margin for rounding: beyond 38.7 normal_pdf
+// is exactly 0, and beyond 8.3 normal_cdf is exactly 1 or 0, so sums over
+// the windows equal the full sums.
+inline constexpr double kPdfReach = 39.0;
+inline constexpr double kCdfReach = 9.0;
+
+// Sums over the score points at targets t[0..n), into out[0..n):
+//   kDensity       sum_j r_j normal_pdf(R_j(t))
+//   kSlope         sum_j r_j normal_pdf(R_j(t)) R_j(t)
+//   kDistribution  sum_j r_j normal_cdf(R_j(t))
+// each in ascending j, the terms outside the window of t taken as the
+// exact values they have there (0, or r_j in the distribution function).
+enum class KernelSum { kDensity, kSlope, kDistribution };
+using KernelSumsFn = void (*)(const KernelTerms& k, KernelSum what, int n, const double* t,
+                              double* out);
+// One source compiled for two instruction sets: the baseline one takes two
+// targets per vector, the AVX2 one four (only where cpu_has_avx2()). Every
+// value is the same bit for bit, in both and for any n: each target is a
+// lane of its own.
+void kernel_sums_portable(const KernelTerms& k, KernelSum what, int n, const double* t,
+                          double* out);
+void kernel_sums_avx2(const KernelTerms& k, KernelSum what, int n, const double* t, double* out);
+// The version for this processor.
+KernelSumsFn kernel_sums();
+
 // The continuized distribution for one bandwidth.
 class Continuized {
 public:
     Continuized(const KernelDist& d, double h);
-    double R(int j, double t) const { return (t - a_ * d_.x[j] - shift_) / ah_; }
     double pdf(double t) const;
     double cdf(double t) const;
     double pdf_deriv(double t) const;
     double inverse_cdf(double p) const;
     // grad[j] = dF_h(t)/dr_j; f is f_h(t).
     void cdf_gradient(double t, double f, double* grad) const;
-    double a() const { return a_; }
+    double a() const { return k_.a; }
     const KernelDist& dist() const { return d_; }
+    const KernelTerms& terms() const { return k_; }
+    // The density at t[0..n) into f.
+    void pdf_at(int n, const double* t, double* f) const;
+    // inverse_cdf of p[0..n) into out, several at a time.
+    void inverse_cdf_at(int n, const double* p, double* out) const;
 
 private:
-    // The points j in [*lo, *hi) with |R_j(t)| possibly below reach; the
-    // others have R_j(t) > reach (j < *lo) or < -reach (j >= *hi). Beyond
-    // 38.7 normal_pdf is exactly 0, and beyond 8.3 normal_cdf is exactly 1
-    // or 0, so sums over the window equal the full sums.
-    void window(double t, double reach, int* lo, int* hi) const;
-
     KernelDist d_;
-    double h_;
-    double a_;
-    double ah_;     // a h
-    double shift_;  // (1 - a) mu
+    KernelTerms k_;
 };
 
 // The continuized distribution of scores x with probabilities r, with the
@@ -106,8 +123,15 @@ Continuized continuized(int J, const double* x, const double* r, const double* f
 // eq[i] = G^-1(F(t[i])), i < n.
 void equate_points(const Continuized& F, const Continuized& G, int n, const double* t, double* eq);
 
-double penalty1(const KernelDist& d, double h);
-double penalty2(const KernelDist& d, double h);
+// The points of the penalties (x_j, x_j -+ 0.25) with room for the sums
+// at them, made once per distribution.
+struct PenaltyPoints {
+    explicit PenaltyPoints(const KernelDist& d);
+    std::vector<double> below, above;  // x_j - 0.25, x_j + 0.25
+    std::vector<double> s0, s1, s2;    // sums at x_j, below, above
+};
+double penalty1(const KernelDist& d, double h, PenaltyPoints& pts);
+double penalty2(const KernelDist& d, double h, PenaltyPoints& pts);
 double bandwidth(const KernelDist& d, double K);
 
 // The score points min + i inc, i < n.

@@ -74,11 +74,11 @@ TEST(KernelNormal, ExponentialOfTheKernelSumsWithinTwoUnitsInTheLastPlace)
     for (double q : qs) {
         const double want = std::exp(-q);
         const double ulp = std::nextafter(want, 1.0) - want;
-        ASSERT_LE(std::fabs(sl::detail::exp_neg(q) - want), 2.0 * ulp) << q;
+        ASSERT_LE(std::fabs(sl::detail::fast_exp(-q) - want), 2.0 * ulp) << q;
     }
-    EXPECT_EQ(sl::detail::exp_neg(0.0), 1.0);
-    EXPECT_EQ(sl::detail::exp_neg(746.5), 0.0);
-    EXPECT_EQ(sl::detail::exp_neg(1e6), 0.0);
+    EXPECT_EQ(sl::detail::fast_exp(-0.0), 1.0);
+    EXPECT_EQ(sl::detail::fast_exp(-746.5), 0.0);
+    EXPECT_EQ(sl::detail::fast_exp(-1e6), 0.0);
 }
 
 TEST(KernelContinuized, KeepsTheMeanAndVarianceOfTheDiscreteDistribution)

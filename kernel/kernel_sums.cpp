@@ -1,0 +1,163 @@
+// The kernel sums (sums over the score points of the normal density, its
+// product with R_j and the distribution function at a set of targets): the
+// hot loop of the bandwidth search and of the equating function. Targets
+// are taken a vector at a time, one per lane; for each score point the
+// lanes advance together, so each lane adds its terms in ascending j as a
+// loop over one target would.
+#include <algorithm>
+
+#include "kernel/kernel_detail.hpp"
+#include "numeric/simd.hpp"
+
+namespace scorelink::detail {
+
+void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* hi)
+{
+    if (!k.ascending) {  // no window: every point
+        *lo = 0;
+        *hi = k.J;
+        return;
+    }
+    // a x_j ascends with j; R_j(t) = ((t - shift) - a x_j)/(a h) in exact terms.
+    const double centre = t - k.shift, half = reach * k.ah;
+    int l = 0, u = k.J;  // first j with a x_j >= centre - half
+    while (l < u) {
+        const int m = (l + u) / 2;
+        if (k.a * k.x[m] < centre - half)
+            l = m + 1;
+        else
+            u = m;
+    }
+    *lo = l;
+    u = k.J;  // first j with a x_j > centre + half
+    while (l < u) {
+        const int m = (l + u) / 2;
+        if (k.a * k.x[m] <= centre + half)
+            l = m + 1;
+        else
+            u = m;
+    }
+    *hi = l;
+}
+
+namespace {
+
+// The sums at the targets of one vector (the last one filled up with copies
+// of the last target). The window is the union of the lanes' windows: a
+// lane outside its own window gets the exact value of the term there.
+template <KernelSum kWhat, class V, class B>
+[[gnu::always_inline]] inline void sums_vector(const KernelTerms& k, int n, const double* t,
+                                               int g, double* out)
+{
+    constexpr int L = kLanes<V>;
+    double tl[L];
+    for (int l = 0; l < L; l++) tl[l] = t[g + l < n ? g + l : n - 1];
+    double tmin = tl[0], tmax = tl[0];
+    for (int l = 1; l < L; l++) {
+        tmin = std::min(tmin, tl[l]);
+        tmax = std::max(tmax, tl[l]);
+    }
+    const double reach = kWhat == KernelSum::kDistribution ? kCdfReach : kPdfReach;
+    int lo = 0, hi = 0, lo2 = 0, hi2 = 0;
+    kernel_window(k, tmin, reach, &lo, &hi);
+    kernel_window(k, tmax, reach, &lo2, &hi2);
+    hi = hi2;
+
+    V tv;
+    vec_load(tv, tl);
+    const V zero{};
+    V sum = zero;
+    if constexpr (kWhat == KernelSum::kDistribution) {
+        double below = 0.0;  // the points left of every window
+        for (int j = 0; j < lo; j++) below += k.r[j];
+        sum = zero + below;
+    }
+    const double* x = k.x;
+    const double* r = k.r;
+    for (int j = lo; j < hi; j++) {
+        const V z = ((tv - k.a * x[j]) - k.shift) / k.ah;
+        V v;
+        if constexpr (kWhat == KernelSum::kDistribution)
+            normal_cdf_of<V, B>(z, v);
+        else
+            normal_pdf_of<V, B>(z, v);
+        if constexpr (kWhat == KernelSum::kSlope)
+            sum = sum + r[j] * v * z;
+        else
+            sum = sum + r[j] * v;
+    }
+    double o[L];
+    vec_store(o, sum);
+    for (int l = 0; l < L && g + l < n; l++) out[g + l] = o[l];
+}
+
+template <KernelSum kWhat, class V, class B>
+[[gnu::always_inline]] inline void sums_of(const KernelTerms& k, int n, const double* t,
+                                           double* out)
+{
+    for (int g = 0; g < n; g += kLanes<V>) sums_vector<kWhat, V, B>(k, n, t, g, out);
+}
+
+template <class V, class B>
+[[gnu::always_inline]] inline void sums_body(const KernelTerms& k, KernelSum what, int n,
+                                             const double* t, double* out)
+{
+    switch (what) {
+    case KernelSum::kDensity:
+        sums_of<KernelSum::kDensity, V, B>(k, n, t, out);
+        break;
+    case KernelSum::kSlope:
+        sums_of<KernelSum::kSlope, V, B>(k, n, t, out);
+        break;
+    case KernelSum::kDistribution:
+        sums_of<KernelSum::kDistribution, V, B>(k, n, t, out);
+        break;
+    }
+}
+
+}  // namespace
+
+#if defined(SCORELINK_VECTORS)
+
+void kernel_sums_portable(const KernelTerms& k, KernelSum what, int n, const double* t,
+                          double* out)
+{
+    sums_body<VecD2, VecU2>(k, what, n, t, out);
+}
+
+#else
+
+void kernel_sums_portable(const KernelTerms& k, KernelSum what, int n, const double* t,
+                          double* out)
+{
+    sums_body<double, std::uint64_t>(k, what, n, t, out);
+}
+
+#endif
+
+#if defined(SCORELINK_AVX2_DISPATCH)
+
+// AVX2 without FMA: the same operations in the same order as the portable
+// version, on 4 targets per instruction.
+[[gnu::target("avx2")]] void kernel_sums_avx2(const KernelTerms& k, KernelSum what, int n,
+                                              const double* t, double* out)
+{
+    sums_body<VecD4, VecU4>(k, what, n, t, out);
+}
+
+#else
+
+void kernel_sums_avx2(const KernelTerms& k, KernelSum what, int n, const double* t, double* out)
+{
+    kernel_sums_portable(k, what, n, t, out);
+}
+
+#endif
+
+KernelSumsFn kernel_sums()
+{
+    static const KernelSumsFn best = cpu_has_avx2() ? kernel_sums_avx2 : kernel_sums_portable;
+    return best;
+}
+
+}  // namespace scorelink::detail
