@@ -9,6 +9,7 @@
 
 #include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
+#include "numeric/simd.hpp"
 
 namespace scorelink {
 namespace detail {
@@ -21,6 +22,50 @@ namespace {
 constexpr double kDependentColumn = 1e-13;
 // The largest remaining magnitude below which a column counts as zero.
 constexpr double kZeroColumn = 1e-13;
+
+// dot[c] = sum_i a[i] b[c][i] over i in [lo, hi) for c < n, each sum in
+// ascending i; four columns at a time, as independent chains of additions.
+void column_dots(const double* a, const double* const* b, int n, int lo, int hi, double* dot)
+{
+    int c = 0;
+    for (; c + 4 <= n; c += 4) {
+        const double *b0 = b[c], *b1 = b[c + 1], *b2 = b[c + 2], *b3 = b[c + 3];
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int i = lo; i < hi; i++) {
+            const double ai = a[i];
+            s0 += ai * b0[i];
+            s1 += ai * b1[i];
+            s2 += ai * b2[i];
+            s3 += ai * b3[i];
+        }
+        dot[c] = s0;
+        dot[c + 1] = s1;
+        dot[c + 2] = s2;
+        dot[c + 3] = s3;
+    }
+    for (; c < n; c++) {
+        const double* bc = b[c];
+        double s = 0.0;
+        for (int i = lo; i < hi; i++) s += a[i] * bc[i];
+        dot[c] = s;
+    }
+}
+
+// b[i] -= t a[i] for i in [lo, hi).
+void subtract_multiple(double* b, double t, const double* a, int lo, int hi)
+{
+    int i = lo;
+#if defined(SCORELINK_VECTORS)
+    for (; i + 2 <= hi; i += 2) {
+        VecD2 va, vb;
+        vec_load(va, a + i);
+        vec_load(vb, b + i);
+        vb = vb - t * va;
+        vec_store(b + i, vb);
+    }
+#endif
+    for (; i < hi; i++) b[i] -= t * a[i];
+}
 }  // namespace
 
 int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const double* colnorm,
@@ -35,6 +80,8 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
         column_of_row.reserve(n);
         y.resize(n);
     }
+    std::vector<const double*> cols(n);
+    std::vector<double> dots(n);
     const int reflections = m == n ? n - 1 : n;  // without rank test
     int row = 0;                                 // first row left to the next column
     for (int k = 0; k < n; k++) {
@@ -76,13 +123,13 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
         a[row] += sigma;
         c[k] = sigma * a[row];
         d[k] = -scale * sigma;
-        for (int j = k + 1; j < n; j++) {
-            double* b = At[j];
-            double sum = 0.0;
-            for (int i = row; i < m; i++) sum += a[i] * b[i];
-            const double tau = sum / c[k];
-            for (int i = row; i < m; i++) b[i] -= tau * a[i];
-        }
+        // The columns right of k: their products with the reflector first
+        // (independent of one another), then their updates.
+        const int right = n - k - 1;
+        for (int j = 0; j < right; j++) cols[j] = At[k + 1 + j];
+        column_dots(a, cols.data(), right, row, m, dots.data());
+        for (int j = 0; j < right; j++)
+            subtract_multiple(At[k + 1 + j], dots[j] / c[k], a, row, m);
         reflector[k] = 1;
         row++;
     }
@@ -125,6 +172,8 @@ void covariance_factor(int K, int P, int N, const Matrix<double>& B, const doubl
     // that accepted columns took, in the places of those columns; dropped
     // columns get zero columns.
     w.Qt.assign(P, K, 0.0);
+    w.cols.resize(P);
+    w.dots.resize(P);
     for (int k = 0; k < P; k++)
         if (w.pos[k] >= 0) w.Qt[k][w.pos[k]] = 1.0;
     for (int k = P - 1; k >= 0; k--) {
@@ -134,13 +183,10 @@ void covariance_factor(int K, int P, int N, const Matrix<double>& B, const doubl
         double gamma = 0.0;
         for (int i = r0; i < K; i++) gamma += u[i] * u[i];
         gamma *= 0.5;
-        for (int j = k; j < P; j++) {
-            double* q = w.Qt[j];
-            double dot = 0.0;
-            for (int l = r0; l < K; l++) dot += u[l] * q[l];
-            const double t = dot / gamma;
-            for (int i = r0; i < K; i++) q[i] -= u[i] * t;
-        }
+        const int cols = P - k;
+        for (int j = 0; j < cols; j++) w.cols[j] = w.Qt[k + j];
+        column_dots(u, w.cols.data(), cols, r0, K, w.dots.data());
+        for (int j = 0; j < cols; j++) subtract_multiple(w.Qt[k + j], w.dots[j] / gamma, u, r0, K);
     }
 
     // R: row k holds the coefficients on the direction of column k.
@@ -171,6 +217,14 @@ void c_matrix(int K, int P, int N, const Matrix<double>& B, const double* p, Mat
 // Diagnostic file
 // ---------------------------------------------------------------------------
 
+void TextBuffer::grow(std::size_t cap)
+{
+    std::unique_ptr<char[]> bigger(new char[cap]);
+    if (n_ > 0) std::memcpy(bigger.get(), buf_.get(), n_);
+    buf_ = std::move(bigger);
+    cap_ = cap;
+}
+
 void TextBuffer::pad(const char* s, std::size_t len, int width)
 {
     const std::size_t w = static_cast<std::size_t>(width);
@@ -190,29 +244,6 @@ constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
-
-// Decimal digits of q (at least min_digits, zero-filled) ending at end;
-// returns the first digit.
-char* put_digits(std::uint64_t q, char* end, int min_digits)
-{
-    char* p = end;
-    while (q >= 100 || min_digits > 2) {
-        const auto pair = static_cast<unsigned>(q % 100);
-        q /= 100;
-        p -= 2;
-        p[0] = kDigitPairs[2 * pair];
-        p[1] = kDigitPairs[2 * pair + 1];
-        min_digits -= 2;
-    }
-    if (q >= 10 || min_digits == 2) {
-        p -= 2;
-        p[0] = kDigitPairs[2 * q];
-        p[1] = kDigitPairs[2 * q + 1];
-    } else if (q > 0 || min_digits == 1) {
-        *--p = static_cast<char>('0' + q);
-    }
-    return p;
-}
 
 constexpr std::uint64_t kPow10[20] = {1ULL,
                                       10ULL,
@@ -246,8 +277,8 @@ void decompose(double v, std::uint64_t* m, int* e)
 }
 
 // round(|v| 10^k) to nearest, ties to even, computed exactly from the binary
-// value of v as printf rounds; false when it is out of the fast range
-// (the result must fit in 64 bits).
+// value of v = m 2^e as printf rounds; false when it is out of the fast range
+// (the result must fit in 63 bits).
 bool scaled_round(std::uint64_t m, int e, int k, std::uint64_t* q)
 {
     if (k < 0 || k > 19 || e >= 0) return false;
@@ -266,61 +297,125 @@ bool scaled_round(std::uint64_t m, int e, int k, std::uint64_t* q)
     return true;
 }
 
+// Writes the kDigits lowest decimal digits of v backwards, ending at p;
+// returns the first.
+template <int kDigits>
+char* digits_back(char* p, std::uint64_t v)
+{
+    for (int i = 0; i < kDigits / 2; i++) {
+        const auto pair = static_cast<unsigned>(v % 100);
+        v /= 100;
+        p -= 2;
+        p[0] = kDigitPairs[2 * pair];
+        p[1] = kDigitPairs[2 * pair + 1];
+    }
+    if constexpr (kDigits % 2 != 0) *--p = static_cast<char>('0' + v % 10);
+    return p;
+}
+
+// Number of decimal digits of v (1 for 0).
+int digit_count(std::uint64_t v)
+{
+    int n = 1;
+    for (; v >= 10; v /= 10) n++;
+    return n;
+}
+
 }  // namespace
+
+// printf's "%<width>.<kPrecision>lf" written straight into the buffer, for
+// the values whose scaled digits fit in 63 bits.
+template <int kPrecision>
+bool TextBuffer::fixed_fast(double v, int width)
+{
+    constexpr std::uint64_t kScale = kPow10[kPrecision];
+    if (!std::isfinite(v)) return false;
+    std::uint64_t q = 0;
+    if (v != 0.0) {
+        std::uint64_t m = 0;
+        int e = 0;
+        decompose(v, &m, &e);
+        if (!scaled_round(m, e, kPrecision, &q)) return false;
+    }
+    const std::uint64_t ip = q / kScale;
+    const bool neg = std::signbit(v);
+    const int len = (neg ? 1 : 0) + digit_count(ip) + (kPrecision > 0 ? 1 + kPrecision : 0);
+    const int total = len < width ? width : len;
+    char* out = room(static_cast<std::size_t>(total));
+    char* p = out + total;
+    if constexpr (kPrecision > 0) {
+        p = digits_back<kPrecision>(p, q % kScale);
+        *--p = '.';
+    }
+    std::uint64_t t = ip;
+    do {
+        *--p = static_cast<char>('0' + t % 10);
+        t /= 10;
+    } while (t != 0);
+    if (neg) *--p = '-';
+    while (p > out) *--p = ' ';
+    n_ += static_cast<std::size_t>(total);
+    return true;
+}
+
+// printf's "%<width>.<kPrecision>e" written straight into the buffer, for
+// the values whose scaled digits fit in 63 bits.
+template <int kPrecision>
+bool TextBuffer::sci_fast(double v, int width)
+{
+    constexpr std::uint64_t lo = kPow10[kPrecision], hi = lo * 10;
+    if (!std::isfinite(v)) return false;
+    std::uint64_t q = 0;
+    int e10 = 0;
+    if (v != 0.0) {
+        std::uint64_t m = 0;
+        int e = 0;
+        decompose(v, &m, &e);
+        // Decimal exponent from the binary one, corrected below.
+        const int bits = static_cast<int>(std::bit_width(m));
+        e10 = static_cast<int>(std::floor((e + bits - 1) * 0.30102999566398120));
+        bool ok = scaled_round(m, e, kPrecision - e10, &q);
+        if (ok && q >= hi) ok = scaled_round(m, e, kPrecision - ++e10, &q);
+        if (ok && q < lo) ok = scaled_round(m, e, kPrecision - --e10, &q);
+        if (!ok || q < lo || q >= hi) return false;
+    }
+    const int ae = e10 < 0 ? -e10 : e10;
+    const int ne = ae < 100 ? 2 : 3;
+    const bool neg = std::signbit(v);
+    const int len = (neg ? 1 : 0) + 1 + (kPrecision > 0 ? 1 + kPrecision : 0) + 2 + ne;
+    const int total = len < width ? width : len;
+    char* out = room(static_cast<std::size_t>(total));
+    char* p = out + total;
+    if (ne == 2)
+        p = digits_back<2>(p, static_cast<std::uint64_t>(ae));
+    else
+        p = digits_back<3>(p, static_cast<std::uint64_t>(ae));
+    *--p = e10 < 0 ? '-' : '+';
+    *--p = 'e';
+    if constexpr (kPrecision > 0) {
+        p = digits_back<kPrecision>(p, q % lo);
+        *--p = '.';
+    }
+    *--p = static_cast<char>('0' + q / lo);
+    if (neg) *--p = '-';
+    while (p > out) *--p = ' ';
+    n_ += static_cast<std::size_t>(total);
+    return true;
+}
 
 void TextBuffer::fixed(double v, int width, int precision)
 {
+    if (precision == 8 && fixed_fast<8>(v, width)) return;
+    if (precision == 0 && fixed_fast<0>(v, width)) return;
     char tmp[400];
-    std::uint64_t m = 0, q = 0;
-    int e = 0;
-    if (std::isfinite(v) && v != 0.0 && precision <= 19) {
-        decompose(v, &m, &e);
-        if (scaled_round(m, e, precision, &q)) {
-            char* end = tmp + sizeof tmp;
-            char* p = end;
-            if (precision > 0) {
-                p = put_digits(q % kPow10[precision], end, precision);
-                *--p = '.';
-                p = put_digits(q / kPow10[precision], p, 1);
-            } else {
-                p = put_digits(q, end, 1);
-            }
-            if (std::signbit(v)) *--p = '-';
-            pad(p, end - p, width);
-            return;
-        }
-    }
     const auto res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, precision);
     pad(tmp, res.ptr - tmp, width);
 }
 
 void TextBuffer::sci(double v, int width, int precision)
 {
+    if (precision == 10 && sci_fast<10>(v, width)) return;
     char tmp[64];
-    if (std::isfinite(v) && v != 0.0 && precision <= 17) {
-        std::uint64_t m = 0, q = 0;
-        int e = 0;
-        decompose(v, &m, &e);
-        // Decimal exponent from the binary one, corrected below.
-        const int bits = static_cast<int>(std::bit_width(m));
-        int e10 = static_cast<int>(std::floor((e + bits - 1) * 0.30102999566398120));
-        const std::uint64_t lo = kPow10[precision], hi = lo * 10;
-        bool ok = scaled_round(m, e, precision - e10, &q);
-        if (ok && q >= hi) ok = scaled_round(m, e, precision - ++e10, &q);
-        if (ok && q < lo) ok = scaled_round(m, e, precision - --e10, &q);
-        if (ok && q >= lo && q < hi) {
-            char* end = tmp + sizeof tmp;
-            char* p = put_digits(static_cast<std::uint64_t>(e10 < 0 ? -e10 : e10), end, 2);
-            *--p = e10 < 0 ? '-' : '+';
-            *--p = 'e';
-            p = put_digits(q % lo, p, precision);
-            if (precision > 0) *--p = '.';
-            p = put_digits(q / lo, p, 1);
-            if (std::signbit(v)) *--p = '-';
-            pad(p, end - p, width);
-            return;
-        }
-    }
     const auto res =
         std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, precision);
     pad(tmp, res.ptr - tmp, width);
@@ -338,35 +433,41 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
                   const Matrix<double>& Qt, const Matrix<double>& R, const Matrix<double>& A0t,
                   const Matrix<double>& C)
 {
+    // The usual sizes of the entries, with their separators.
+    const std::size_t entries = static_cast<std::size_t>(K) * P;
+    out.reserve(entries * (4 + 11 + 12 + 17) + static_cast<std::size_t>(P) * (P * 11 + 4) +
+                static_cast<std::size_t>(K) * 8 + 4096);
     out.text("B matrix \n ");
     for (int k = 0; k < P; k++) {
+        const double* b = B[k];
         for (int j = 0; j < K; j++) {
-            out.fixed(B[k][j], 1, 0);
-            out.text(" ");
+            out.fixed(b[j], 1, 0);
+            out.put(' ');
         }
         out.text("\n\n ");
     }
     out.text("\n\n ");
 
-    // Rows of P entries with "%10.8lf" and a separator, each row ending in
+    // Rows of K entries with "%10.8lf" and a separator, each row ending in
     // "\n ", the block in a further "\n ".
-    auto block = [&out](const char* title, int rows, int cols, auto entry, const char* sep) {
+    auto block = [&out](const char* title, int rows, int cols, auto entry, bool two_blanks) {
         out.text(title);
         for (int i = 0; i < rows; i++) {
             for (int k = 0; k < cols; k++) {
                 out.fixed(entry(i, k), 10, 8);
-                out.text(sep);
+                out.put(' ');
+                if (two_blanks) out.put(' ');
             }
             out.text("\n ");
         }
         out.text("\n ");
     };
     block(
-        "a matrix after decomposition 2\n ", K, P, [&](int i, int k) { return At[k][i]; }, " ");
+        "a matrix after decomposition 2\n ", K, P, [&](int i, int k) { return At[k][i]; }, false);
     block(
-        "q matrix \n ", K, P, [&](int i, int k) { return Qt[k][i]; }, "  ");
+        "q matrix \n ", K, P, [&](int i, int k) { return Qt[k][i]; }, true);
     block(
-        "r matrix \n ", P, P, [&](int i, int k) { return R[i][k]; }, " ");
+        "r matrix \n ", P, P, [&](int i, int k) { return R[i][k]; }, false);
 
     // Q R against the premultiplied design: |(QR - A0)/QR| > 1e-6, written
     // without the division so that QR = A0 = 0 is no mismatch.
@@ -383,21 +484,23 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
         for (int k = 0; k < P; k++)
             if (std::fabs(QRt[k][i] - A0t[k][i]) > 1e-6 * std::fabs(QRt[k][i]))
                 out.printf_line("not match at %d %d \n", i, k);
-    for (int k = 0; k < P; k++)
-        for (int l = k + 1; l < P; l++) {
-            const double* qk = Qt[k];
-            const double* ql = Qt[l];
-            double dot = 0.0;
-            for (int i = 0; i < K; i++) dot += qk[i] * ql[i];
-            if (std::fabs(dot) > 1e-9) out.printf_line("not orthogonal for %d %d \n", k, l);
-        }
+    std::vector<const double*> cols(P);
+    std::vector<double> dots(P);
+    for (int k = 0; k < P; k++) {
+        const int right = P - k - 1;
+        for (int l = 0; l < right; l++) cols[l] = Qt[k + 1 + l];
+        column_dots(Qt[k], cols.data(), right, 0, K, dots.data());
+        for (int l = 0; l < right; l++)
+            if (std::fabs(dots[l]) > 1e-9) out.printf_line("not orthogonal for %d %d \n", k, k + 1 + l);
+    }
 
     out.text("Cr matrix \n ");
     for (int i = 0; i < K; i++) {
+        const double* c = C[i];
         for (int k = 0; k < P; k++) {
-            out.text(" ");
-            out.sci(C[i][k], 13, 10);
-            out.text(" ");
+            out.put(' ');
+            out.sci(c[k], 13, 10);
+            out.put(' ');
         }
         out.text("\n ");
     }
@@ -410,10 +513,9 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
 {
     std::FILE* fp = std::fopen(name, "w");
     if (!fp) return;
-    {
-        TextBuffer out(fp);
-        bmatrix_text(out, K, P, B, At, Qt, R, A0t, C);
-    }
+    TextBuffer out;
+    bmatrix_text(out, K, P, B, At, Qt, R, A0t, C);
+    std::fwrite(out.data(), 1, out.size(), fp);
     std::fclose(fp);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,8 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
 
 // Work space of one covariance factor, reused by the routines that build two.
 struct CFactorWork {
-    std::vector<double> sqp, colnorm, c, d, w;
+    std::vector<double> sqp, colnorm, c, d, w, dots;
+    std::vector<const double*> cols;
     std::vector<int> pos;
     std::vector<char> reflector;
     Matrix<double> At, A0t, Qt;  // decomposed A, A before, Q: columns as rows
@@ -212,51 +214,55 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
                         const Matrix<double>& A0t, const Matrix<double>& C);
 
 // Text with the printf conversions of the diagnostic file, formatted exactly
-// as printf does ("%1.0lf", "%10.8lf", " %13.10e "). With a file it is
-// written out in pieces of about 64 KB as it grows.
+// as printf does ("%1.0lf", "%10.8lf", " %13.10e "), in one buffer that
+// grows as needed (reserve the expected size to grow it once).
 class TextBuffer {
 public:
-    explicit TextBuffer(std::FILE* fp = nullptr) : fp_(fp), buf_(kPiece + 1024) {}
-    ~TextBuffer() { flush(); }
+    TextBuffer() = default;
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
+    void reserve(std::size_t n)
+    {
+        if (n > cap_) grow(n);
+    }
     void text(const char* s)
     {
         const std::size_t len = std::strlen(s);
         std::memcpy(room(len), s, len);
         n_ += len;
     }
+    void put(char c)
+    {
+        *room(1) = c;
+        n_++;
+    }
+    // printf's "%<width>.<precision>lf" and "%<width>.<precision>e".
     void fixed(double v, int width, int precision);
     void sci(double v, int width, int precision);
     void printf_line(const char* fmt, int i, int j);
-    void flush()
-    {
-        if (!fp_) return;
-        if (n_ > 0) std::fwrite(buf_.data(), 1, n_, fp_);
-        n_ = 0;
-    }
-    std::string str() const { return std::string(buf_.data(), n_); }
+    const char* data() const { return buf_.get(); }
+    std::size_t size() const { return n_; }
+    std::string str() const { return std::string(buf_.get(), n_); }
 
 private:
-    static constexpr std::size_t kPiece = 1u << 16;
-    std::FILE* fp_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t cap_ = 0;
     std::size_t n_ = 0;
 
     // Room for k more characters at the end.
     char* room(std::size_t k)
     {
-        if (n_ + k > buf_.size()) {
-            if (fp_) flush();
-            if (n_ + k > buf_.size()) buf_.resize(2 * (n_ + k));
-        } else if (fp_ && n_ >= kPiece) {
-            flush();
-        }
-        return buf_.data() + n_;
+        if (n_ + k > cap_) grow(2 * (n_ + k) + 4096);
+        return buf_.get() + n_;
     }
+    void grow(std::size_t cap);
     // s[0..len) right-aligned in width.
     void pad(const char* s, std::size_t len, int width);
+    template <int kPrecision>
+    bool fixed_fast(double v, int width);
+    template <int kPrecision>
+    bool sci_fast(double v, int width);
 };
 
 }  // namespace scorelink::detail

@@ -42,18 +42,19 @@ void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* h
 
 namespace {
 
-// The sums at the targets of one vector (the last one filled up with copies
-// of the last target). The window is the union of the lanes' windows: a
-// lane outside its own window gets the exact value of the term there.
-template <KernelSum kWhat, class V, class B>
-[[gnu::always_inline]] inline void sums_vector(const KernelTerms& k, int n, const double* t,
-                                               int g, double* out)
+// The sums at the targets of G vectors from g on (the last one filled up
+// with copies of the last target), side by side: independent chains of
+// operations. The window is the union of the lanes' windows: a lane
+// outside its own window gets the exact value of the term there.
+template <KernelSum kWhat, class V, class B, int G>
+[[gnu::always_inline]] inline void sums_vectors(const KernelTerms& k, int n, const double* t,
+                                                int g, double* out)
 {
     constexpr int L = kLanes<V>;
-    double tl[L];
-    for (int l = 0; l < L; l++) tl[l] = t[g + l < n ? g + l : n - 1];
+    double tl[G * L];
+    for (int l = 0; l < G * L; l++) tl[l] = t[g + l < n ? g + l : n - 1];
     double tmin = tl[0], tmax = tl[0];
-    for (int l = 1; l < L; l++) {
+    for (int l = 1; l < G * L; l++) {
         tmin = std::min(tmin, tl[l]);
         tmax = std::max(tmax, tl[l]);
     }
@@ -63,39 +64,48 @@ template <KernelSum kWhat, class V, class B>
     kernel_window(k, tmax, reach, &lo2, &hi2);
     hi = hi2;
 
-    V tv;
-    vec_load(tv, tl);
     const V zero{};
-    V sum = zero;
-    if constexpr (kWhat == KernelSum::kDistribution) {
-        double below = 0.0;  // the points left of every window
+    V tv[G], sum[G];
+    double below = 0.0;  // the distribution function's points left of every window
+    if constexpr (kWhat == KernelSum::kDistribution)
         for (int j = 0; j < lo; j++) below += k.r[j];
-        sum = zero + below;
+#pragma GCC unroll 4
+    for (int q = 0; q < G; q++) {
+        vec_load(tv[q], tl + q * L);
+        sum[q] = zero + below;
     }
     const double* x = k.x;
     const double* r = k.r;
     for (int j = lo; j < hi; j++) {
-        const V z = ((tv - k.a * x[j]) - k.shift) / k.ah;
-        V v;
-        if constexpr (kWhat == KernelSum::kDistribution)
-            normal_cdf_of<V, B>(z, v);
-        else
-            normal_pdf_of<V, B>(z, v);
-        if constexpr (kWhat == KernelSum::kSlope)
-            sum = sum + r[j] * v * z;
-        else
-            sum = sum + r[j] * v;
+        const double ax = k.a * x[j];
+#pragma GCC unroll 4
+        for (int q = 0; q < G; q++) {
+            const V z = ((tv[q] - ax) - k.shift) / k.ah;
+            V v;
+            if constexpr (kWhat == KernelSum::kDistribution)
+                normal_cdf_of<V, B>(z, v);
+            else
+                normal_pdf_of<V, B>(z, v);
+            if constexpr (kWhat == KernelSum::kSlope)
+                sum[q] = sum[q] + r[j] * v * z;
+            else
+                sum[q] = sum[q] + r[j] * v;
+        }
     }
-    double o[L];
-    vec_store(o, sum);
-    for (int l = 0; l < L && g + l < n; l++) out[g + l] = o[l];
+    double o[G * L];
+#pragma GCC unroll 4
+    for (int q = 0; q < G; q++) vec_store(o + q * L, sum[q]);
+    for (int l = 0; l < G * L && g + l < n; l++) out[g + l] = o[l];
 }
 
 template <KernelSum kWhat, class V, class B>
 [[gnu::always_inline]] inline void sums_of(const KernelTerms& k, int n, const double* t,
                                            double* out)
 {
-    for (int g = 0; g < n; g += kLanes<V>) sums_vector<kWhat, V, B>(k, n, t, g, out);
+    constexpr int L = kLanes<V>;
+    int g = 0;
+    for (; g + L < n; g += 2 * L) sums_vectors<kWhat, V, B, 2>(k, n, t, g, out);
+    for (; g < n; g += L) sums_vectors<kWhat, V, B, 1>(k, n, t, g, out);
 }
 
 template <class V, class B>
