@@ -162,7 +162,7 @@ void Continuized::cdf_gradient(double t, double f, double* grad) const
 }
 
 PenaltyPoints::PenaltyPoints(const KernelDist& d)
-    : below(d.J), above(d.J), s0(d.J), s1(d.J), s2(d.J)
+    : below(d.J), above(d.J), picked(d.J), s0(d.J), s1(d.J), s2(d.J)
 {
     for (int j = 0; j < d.J; j++) {
         below[j] = d.x[j] - 0.25;
@@ -188,11 +188,15 @@ double penalty2(const KernelDist& d, double h, PenaltyPoints& pts)
     const Continuized k(d, h);
     const KernelSumsFn sums = kernel_sums();
     sums(k.terms(), KernelSum::kSlope, d.J, pts.below.data(), pts.s1.data());
-    sums(k.terms(), KernelSum::kSlope, d.J, pts.above.data(), pts.s2.data());
     const double ah2 = k.terms().ah * k.terms().ah;
-    int count = 0;
+    // The derivative above a point matters only where it falls below it.
+    int n = 0;
     for (int j = 0; j < d.J; j++)
-        if (-pts.s1[j] / ah2 < 0.0 && -pts.s2[j] / ah2 > 0.0) count++;
+        if (-pts.s1[j] / ah2 < 0.0) pts.picked[n++] = pts.above[j];
+    sums(k.terms(), KernelSum::kSlope, n, pts.picked.data(), pts.s2.data());
+    int count = 0;
+    for (int i = 0; i < n; i++)
+        if (-pts.s2[i] / ah2 > 0.0) count++;
     return count;
 }
 

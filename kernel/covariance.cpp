@@ -225,6 +225,12 @@ void TextBuffer::grow(std::size_t cap)
     cap_ = cap;
 }
 
+void TextBuffer::make_room(std::size_t k)
+{
+    flush();
+    if (n_ + k > cap_) grow(2 * (n_ + k) + 4096);
+}
+
 void TextBuffer::pad(const char* s, std::size_t len, int width)
 {
     const std::size_t w = static_cast<std::size_t>(width);
@@ -313,6 +319,57 @@ char* digits_back(char* p, std::uint64_t v)
     return p;
 }
 
+// Exact powers of ten as doubles.
+constexpr double kPow10d[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// *q = the nearest integer (ties to even) of the exact value y whose
+// correctly rounded double is x, for 0 <= x < 2^53. Rounding is monotone and
+// the halfway points are doubles, so x rounds like y unless x is halfway
+// itself, which needs the exact value (false).
+bool round_product(double x, std::uint64_t* q)
+{
+    if (!(x < 0x1p53)) return false;
+    const auto q0 = static_cast<std::int64_t>(x);  // x >= 0: the integer part
+    const double d = x - static_cast<double>(q0);
+    if (d == 0.5) return false;
+    *q = static_cast<std::uint64_t>(q0) + (d > 0.5 ? 1 : 0);
+    return true;
+}
+
+// round(|v| 10^k) as printf rounds, v = m 2^e: from the rounded product
+// where it decides, else exactly.
+bool scaled_digits(double v, std::uint64_t m, int e, int k, std::uint64_t* q)
+{
+    if (k >= 0 && k <= 22 && round_product(std::fabs(v) * kPow10d[k], q)) return true;
+    return scaled_round(m, e, k, q);
+}
+
+// The eight decimal digits of v < 10^8 at p.
+void eight_digits(char* p, std::uint64_t v64)
+{
+    const auto v = static_cast<std::uint32_t>(v64);
+    const std::uint32_t hi = v / 10000, lo = v % 10000;
+    const unsigned d[4] = {hi / 100, hi % 100, lo / 100, lo % 100};
+    for (int i = 0; i < 4; i++) {
+        p[2 * i] = kDigitPairs[2 * d[i]];
+        p[2 * i + 1] = kDigitPairs[2 * d[i] + 1];
+    }
+}
+
+// The five decimal digits of v < 10^5 at p.
+void five_digits(char* p, unsigned v)
+{
+    const unsigned r = v % 10000;
+    p[0] = static_cast<char>('0' + v / 10000);
+    const unsigned a = r / 100, b = r % 100;
+    p[1] = kDigitPairs[2 * a];
+    p[2] = kDigitPairs[2 * a + 1];
+    p[3] = kDigitPairs[2 * b];
+    p[4] = kDigitPairs[2 * b + 1];
+}
+
 // Number of decimal digits of v (1 for 0).
 int digit_count(std::uint64_t v)
 {
@@ -326,19 +383,33 @@ int digit_count(std::uint64_t v)
 // printf's "%<width>.<kPrecision>lf" written straight into the buffer, for
 // the values whose scaled digits fit in 63 bits.
 template <int kPrecision>
-bool TextBuffer::fixed_fast(double v, int width)
+[[gnu::always_inline]] inline bool TextBuffer::fixed_fast(double v, int width)
 {
     constexpr std::uint64_t kScale = kPow10[kPrecision];
     if (!std::isfinite(v)) return false;
     std::uint64_t q = 0;
-    if (v != 0.0) {
+    if (v != 0.0 && !round_product(std::fabs(v) * kPow10d[kPrecision], &q)) {
         std::uint64_t m = 0;
         int e = 0;
         decompose(v, &m, &e);
         if (!scaled_round(m, e, kPrecision, &q)) return false;
     }
-    const std::uint64_t ip = q / kScale;
     const bool neg = std::signbit(v);
+    if constexpr (kPrecision == 8) {
+        // |v| < 10 (rounded): one digit before the point, no blanks.
+        const int len = neg ? 11 : 10;
+        if (q < 10 * kScale && width <= len) {
+            char* out = room(11);
+            out[0] = '-';
+            char* p = out + (neg ? 1 : 0);
+            p[0] = static_cast<char>('0' + q / kScale);
+            p[1] = '.';
+            eight_digits(p + 2, q % kScale);
+            n_ += static_cast<std::size_t>(len);
+            return true;
+        }
+    }
+    const std::uint64_t ip = q / kScale;
     const int len = (neg ? 1 : 0) + digit_count(ip) + (kPrecision > 0 ? 1 + kPrecision : 0);
     const int total = len < width ? width : len;
     char* out = room(static_cast<std::size_t>(total));
@@ -361,7 +432,7 @@ bool TextBuffer::fixed_fast(double v, int width)
 // printf's "%<width>.<kPrecision>e" written straight into the buffer, for
 // the values whose scaled digits fit in 63 bits.
 template <int kPrecision>
-bool TextBuffer::sci_fast(double v, int width)
+[[gnu::always_inline]] inline bool TextBuffer::sci_fast(double v, int width)
 {
     constexpr std::uint64_t lo = kPow10[kPrecision], hi = lo * 10;
     if (!std::isfinite(v)) return false;
@@ -371,12 +442,14 @@ bool TextBuffer::sci_fast(double v, int width)
         std::uint64_t m = 0;
         int e = 0;
         decompose(v, &m, &e);
-        // Decimal exponent from the binary one, corrected below.
+        // Decimal exponent from the binary one (floor of its product with
+        // log10 2, 78913 / 2^18, exact for binary exponents below 1650 in
+        // magnitude), corrected below.
         const int bits = static_cast<int>(std::bit_width(m));
-        e10 = static_cast<int>(std::floor((e + bits - 1) * 0.30102999566398120));
-        bool ok = scaled_round(m, e, kPrecision - e10, &q);
-        if (ok && q >= hi) ok = scaled_round(m, e, kPrecision - ++e10, &q);
-        if (ok && q < lo) ok = scaled_round(m, e, kPrecision - --e10, &q);
+        e10 = ((e + bits - 1) * 78913) >> 18;
+        bool ok = scaled_digits(v, m, e, kPrecision - e10, &q);
+        if (ok && q >= hi) ok = scaled_digits(v, m, e, kPrecision - ++e10, &q);
+        if (ok && q < lo) ok = scaled_digits(v, m, e, kPrecision - --e10, &q);
         if (!ok || q < lo || q >= hi) return false;
     }
     const int ae = e10 < 0 ? -e10 : e10;
@@ -392,7 +465,13 @@ bool TextBuffer::sci_fast(double v, int width)
         p = digits_back<3>(p, static_cast<std::uint64_t>(ae));
     *--p = e10 < 0 ? '-' : '+';
     *--p = 'e';
-    if constexpr (kPrecision > 0) {
+    if constexpr (kPrecision == 10) {
+        const std::uint64_t f = q % lo;
+        p -= 10;
+        five_digits(p, static_cast<unsigned>(f / 100000));
+        five_digits(p + 5, static_cast<unsigned>(f % 100000));
+        *--p = '.';
+    } else if constexpr (kPrecision > 0) {
         p = digits_back<kPrecision>(p, q % lo);
         *--p = '.';
     }
@@ -403,22 +482,32 @@ bool TextBuffer::sci_fast(double v, int width)
     return true;
 }
 
-void TextBuffer::fixed(double v, int width, int precision)
+void TextBuffer::fixed_slow(double v, int width, int precision)
 {
-    if (precision == 8 && fixed_fast<8>(v, width)) return;
-    if (precision == 0 && fixed_fast<0>(v, width)) return;
     char tmp[400];
     const auto res = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, precision);
     pad(tmp, res.ptr - tmp, width);
 }
 
-void TextBuffer::sci(double v, int width, int precision)
+void TextBuffer::sci_slow(double v, int width, int precision)
 {
-    if (precision == 10 && sci_fast<10>(v, width)) return;
     char tmp[64];
     const auto res =
         std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, precision);
     pad(tmp, res.ptr - tmp, width);
+}
+
+void TextBuffer::fixed(double v, int width, int precision)
+{
+    if (precision == 8 && fixed_fast<8>(v, width)) return;
+    if (precision == 0 && fixed_fast<0>(v, width)) return;
+    fixed_slow(v, width, precision);
+}
+
+void TextBuffer::sci(double v, int width, int precision)
+{
+    if (precision == 10 && sci_fast<10>(v, width)) return;
+    sci_slow(v, width, precision);
 }
 
 void TextBuffer::printf_line(const char* fmt, int i, int j)
@@ -433,10 +522,6 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
                   const Matrix<double>& Qt, const Matrix<double>& R, const Matrix<double>& A0t,
                   const Matrix<double>& C)
 {
-    // The usual sizes of the entries, with their separators.
-    const std::size_t entries = static_cast<std::size_t>(K) * P;
-    out.reserve(entries * (4 + 11 + 12 + 17) + static_cast<std::size_t>(P) * (P * 11 + 4) +
-                static_cast<std::size_t>(K) * 8 + 4096);
     out.text("B matrix \n ");
     for (int k = 0; k < P; k++) {
         const double* b = B[k];
@@ -513,9 +598,10 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
 {
     std::FILE* fp = std::fopen(name, "w");
     if (!fp) return;
-    TextBuffer out;
-    bmatrix_text(out, K, P, B, At, Qt, R, A0t, C);
-    std::fwrite(out.data(), 1, out.size(), fp);
+    {
+        TextBuffer out(fp);
+        bmatrix_text(out, K, P, B, At, Qt, R, A0t, C);
+    }
     std::fclose(fp);
 }
 

@@ -129,7 +129,8 @@ void equate_points(const Continuized& F, const Continuized& G, int n, const doub
 struct PenaltyPoints {
     explicit PenaltyPoints(const KernelDist& d);
     std::vector<double> below, above;  // x_j - 0.25, x_j + 0.25
-    std::vector<double> s0, s1, s2;    // sums at x_j, below, above
+    std::vector<double> picked;        // the points of above that are needed
+    std::vector<double> s0, s1, s2;    // sums at x_j, below, picked
 };
 double penalty1(const KernelDist& d, double h, PenaltyPoints& pts);
 double penalty2(const KernelDist& d, double h, PenaltyPoints& pts);
@@ -214,18 +215,20 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
                         const Matrix<double>& A0t, const Matrix<double>& C);
 
 // Text with the printf conversions of the diagnostic file, formatted exactly
-// as printf does ("%1.0lf", "%10.8lf", " %13.10e "), in one buffer that
-// grows as needed (reserve the expected size to grow it once).
+// as printf does ("%1.0lf", "%10.8lf", " %13.10e "). Without a file it is
+// kept whole (str()); with one it is written out in pieces of kPiece bytes
+// as it grows, so that one buffer of that size serves a file of any size.
 class TextBuffer {
 public:
-    TextBuffer() = default;
+    static constexpr std::size_t kPiece = std::size_t{1} << 17;
+    explicit TextBuffer(std::FILE* fp = nullptr) : fp_(fp)
+    {
+        if (fp_) grow(kPiece + 4096);
+    }
+    ~TextBuffer() { flush(); }
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
-    void reserve(std::size_t n)
-    {
-        if (n > cap_) grow(n);
-    }
     void text(const char* s)
     {
         const std::size_t len = std::strlen(s);
@@ -241,11 +244,16 @@ public:
     void fixed(double v, int width, int precision);
     void sci(double v, int width, int precision);
     void printf_line(const char* fmt, int i, int j);
-    const char* data() const { return buf_.get(); }
-    std::size_t size() const { return n_; }
+    // Writes out what the buffer holds (with a file).
+    void flush()
+    {
+        if (fp_ && n_ > 0) std::fwrite(buf_.get(), 1, n_, fp_);
+        if (fp_) n_ = 0;
+    }
     std::string str() const { return std::string(buf_.get(), n_); }
 
 private:
+    std::FILE* fp_ = nullptr;
     std::unique_ptr<char[]> buf_;
     std::size_t cap_ = 0;
     std::size_t n_ = 0;
@@ -253,12 +261,15 @@ private:
     // Room for k more characters at the end.
     char* room(std::size_t k)
     {
-        if (n_ + k > cap_) grow(2 * (n_ + k) + 4096);
+        if (n_ + k > cap_ || (fp_ && n_ >= kPiece)) make_room(k);
         return buf_.get() + n_;
     }
+    void make_room(std::size_t k);
     void grow(std::size_t cap);
     // s[0..len) right-aligned in width.
     void pad(const char* s, std::size_t len, int width);
+    [[gnu::noinline]] void fixed_slow(double v, int width, int precision);
+    [[gnu::noinline]] void sci_slow(double v, int width, int precision);
     template <int kPrecision>
     bool fixed_fast(double v, int width);
     template <int kPrecision>
