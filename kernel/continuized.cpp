@@ -170,11 +170,21 @@ PenaltyPoints::PenaltyPoints(const KernelDist& d)
     }
 }
 
+namespace {
+// The terms of the penalties at bandwidth h.
+KernelTerms penalty_terms(const KernelDist& d, double h)
+{
+    KernelTerms k = Continuized(d, h).terms();
+    k.reach = kPenaltyReach;
+    return k;
+}
+}  // namespace
+
 double penalty1(const KernelDist& d, double h, PenaltyPoints& pts)
 {
-    const Continuized k(d, h);
-    kernel_sums()(k.terms(), KernelSum::kDensity, d.J, d.x, pts.s0.data());
-    const double ah = k.terms().ah;
+    const KernelTerms k = penalty_terms(d, h);
+    kernel_sums()(k, KernelSum::kDensity, d.J, d.x, pts.s0.data());
+    const double ah = k.ah;
     double sum = 0.0;
     for (int j = 0; j < d.J; j++) {
         const double e = pts.s0[j] / ah - d.r[j];
@@ -185,15 +195,15 @@ double penalty1(const KernelDist& d, double h, PenaltyPoints& pts)
 
 double penalty2(const KernelDist& d, double h, PenaltyPoints& pts)
 {
-    const Continuized k(d, h);
+    const KernelTerms k = penalty_terms(d, h);
     const KernelSumsFn sums = kernel_sums();
-    sums(k.terms(), KernelSum::kSlope, d.J, pts.below.data(), pts.s1.data());
-    const double ah2 = k.terms().ah * k.terms().ah;
+    sums(k, KernelSum::kSlope, d.J, pts.below.data(), pts.s1.data());
+    const double ah2 = k.ah * k.ah;
     // The derivative above a point matters only where it falls below it.
     int n = 0;
     for (int j = 0; j < d.J; j++)
         if (-pts.s1[j] / ah2 < 0.0) pts.picked[n++] = pts.above[j];
-    sums(k.terms(), KernelSum::kSlope, n, pts.picked.data(), pts.s2.data());
+    sums(k, KernelSum::kSlope, n, pts.picked.data(), pts.s2.data());
     int count = 0;
     for (int i = 0; i < n; i++)
         if (-pts.s2[i] / ah2 > 0.0) count++;

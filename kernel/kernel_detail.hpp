@@ -64,6 +64,7 @@ struct KernelTerms {
     double ah = 0.0;     // a h
     double shift = 0.0;  // (1 - a) mu
     bool ascending = true;
+    double reach = 39.0;  // of the density and slope sums (see kPdfReach)
 };
 
 // The points j in [*lo, *hi) with |R_j(t)| possibly below reach; the others
@@ -75,8 +76,16 @@ void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* h
 // the windows equal the full sums.
 inline constexpr double kPdfReach = 39.0;
 inline constexpr double kCdfReach = 9.0;
+// The reach of the density and slope sums of the penalties. A term left out
+// is below normal_pdf(20) = 5.5e-88 times its probability, so the sums
+// change by less than 5.5e-88 in all: below their own rounding error
+// wherever a probability in reach of the point exceeds about 1e-71, and far
+// below anything that could move a penalty or a sign test.
+inline constexpr double kPenaltyReach = 20.0;
 
-// Sums over the score points at targets t[0..n), into out[0..n):
+// Sums over the score points at targets t[0..n), into out[0..n)
+// (windows of reach k.reach for the density and slope, kCdfReach for the
+// distribution function):
 //   kDensity       sum_j r_j normal_pdf(R_j(t))
 //   kSlope         sum_j r_j normal_pdf(R_j(t)) R_j(t)
 //   kDistribution  sum_j r_j normal_cdf(R_j(t))

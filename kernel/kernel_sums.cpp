@@ -58,7 +58,7 @@ template <KernelSum kWhat, class V, class B, int G>
         tmin = std::min(tmin, tl[l]);
         tmax = std::max(tmax, tl[l]);
     }
-    const double reach = kWhat == KernelSum::kDistribution ? kCdfReach : kPdfReach;
+    const double reach = kWhat == KernelSum::kDistribution ? kCdfReach : k.reach;
     int lo = 0, hi = 0, lo2 = 0, hi2 = 0;
     kernel_window(k, tmin, reach, &lo, &hi);
     kernel_window(k, tmax, reach, &lo2, &hi2);
