@@ -51,20 +51,76 @@ void column_dots(const double* a, const double* const* b, int n, int lo, int hi,
     }
 }
 
+// b[i] -= t a[i] (kAdd false) or b[i] += a[i] t (kAdd true) for i in
+// [lo, hi), a vector of V at a time: element by element, so every version
+// gives the same bits.
+template <class V, bool kAdd>
+[[gnu::always_inline]] inline void update_scaled(double* b, double t, const double* a, int lo,
+                                                 int hi)
+{
+    int i = lo;
+    constexpr int L = kLanes<V>;
+    for (; i + L <= hi; i += L) {
+        V va, vb;
+        vec_load(va, a + i);
+        vec_load(vb, b + i);
+        if constexpr (kAdd)
+            vb = vb + va * t;
+        else
+            vb = vb - t * va;
+        vec_store(b + i, vb);
+    }
+    for (; i < hi; i++) {
+        if constexpr (kAdd)
+            b[i] += a[i] * t;
+        else
+            b[i] -= t * a[i];
+    }
+}
+
+using UpdateFn = void (*)(double* b, double t, const double* a, int lo, int hi);
+
+#if defined(SCORELINK_VECTORS)
+using BaseVec = VecD2;
+#else
+using BaseVec = double;
+#endif
+
+template <bool kAdd>
+void update_portable(double* b, double t, const double* a, int lo, int hi)
+{
+    update_scaled<BaseVec, kAdd>(b, t, a, lo, hi);
+}
+
+#if defined(SCORELINK_AVX2_DISPATCH)
+template <bool kAdd>
+[[gnu::target("avx2")]] void update_avx2(double* b, double t, const double* a, int lo, int hi)
+{
+    update_scaled<VecD4, kAdd>(b, t, a, lo, hi);
+}
+#endif
+
+template <bool kAdd>
+UpdateFn update_best()
+{
+#if defined(SCORELINK_AVX2_DISPATCH)
+    if (cpu_has_avx2()) return update_avx2<kAdd>;
+#endif
+    return update_portable<kAdd>;
+}
+
 // b[i] -= t a[i] for i in [lo, hi).
 void subtract_multiple(double* b, double t, const double* a, int lo, int hi)
 {
-    int i = lo;
-#if defined(SCORELINK_VECTORS)
-    for (; i + 2 <= hi; i += 2) {
-        VecD2 va, vb;
-        vec_load(va, a + i);
-        vec_load(vb, b + i);
-        vb = vb - t * va;
-        vec_store(b + i, vb);
-    }
-#endif
-    for (; i < hi; i++) b[i] -= t * a[i];
+    static const UpdateFn f = update_best<false>();
+    f(b, t, a, lo, hi);
+}
+
+// b[i] += a[i] t for i in [lo, hi).
+void add_multiple(double* b, double t, const double* a, int lo, int hi)
+{
+    static const UpdateFn f = update_best<true>();
+    f(b, t, a, lo, hi);
 }
 }  // namespace
 
@@ -380,39 +436,41 @@ int digit_count(std::uint64_t v)
 
 }  // namespace
 
-// printf's "%<width>.<kPrecision>lf" written straight into the buffer, for
-// the values whose scaled digits fit in 63 bits.
+namespace {
+
+// printf's "%<width>.<kPrecision>lf" written at out, which has room for
+// kFastRoom characters, for the values whose scaled digits fit in 63 bits
+// and widths up to kFastRoom; returns the end, or null for the others.
+constexpr int kFastRoom = 32;
+
 template <int kPrecision>
-[[gnu::always_inline]] inline bool TextBuffer::fixed_fast(double v, int width)
+[[gnu::always_inline]] inline char* put_fixed(char* out, double v, int width)
 {
     constexpr std::uint64_t kScale = kPow10[kPrecision];
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v) || width > kFastRoom) return nullptr;
     std::uint64_t q = 0;
     if (v != 0.0 && !round_product(std::fabs(v) * kPow10d[kPrecision], &q)) {
         std::uint64_t m = 0;
         int e = 0;
         decompose(v, &m, &e);
-        if (!scaled_round(m, e, kPrecision, &q)) return false;
+        if (!scaled_round(m, e, kPrecision, &q)) return nullptr;
     }
     const bool neg = std::signbit(v);
     if constexpr (kPrecision == 8) {
         // |v| < 10 (rounded): one digit before the point, no blanks.
         const int len = neg ? 11 : 10;
         if (q < 10 * kScale && width <= len) {
-            char* out = room(11);
             out[0] = '-';
             char* p = out + (neg ? 1 : 0);
             p[0] = static_cast<char>('0' + q / kScale);
             p[1] = '.';
             eight_digits(p + 2, q % kScale);
-            n_ += static_cast<std::size_t>(len);
-            return true;
+            return out + len;
         }
     }
     const std::uint64_t ip = q / kScale;
     const int len = (neg ? 1 : 0) + digit_count(ip) + (kPrecision > 0 ? 1 + kPrecision : 0);
     const int total = len < width ? width : len;
-    char* out = room(static_cast<std::size_t>(total));
     char* p = out + total;
     if constexpr (kPrecision > 0) {
         p = digits_back<kPrecision>(p, q % kScale);
@@ -425,17 +483,15 @@ template <int kPrecision>
     } while (t != 0);
     if (neg) *--p = '-';
     while (p > out) *--p = ' ';
-    n_ += static_cast<std::size_t>(total);
-    return true;
+    return out + total;
 }
 
-// printf's "%<width>.<kPrecision>e" written straight into the buffer, for
-// the values whose scaled digits fit in 63 bits.
+// printf's "%<width>.<kPrecision>e" in the same way.
 template <int kPrecision>
-[[gnu::always_inline]] inline bool TextBuffer::sci_fast(double v, int width)
+[[gnu::always_inline]] inline char* put_sci(char* out, double v, int width)
 {
     constexpr std::uint64_t lo = kPow10[kPrecision], hi = lo * 10;
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v) || width > kFastRoom) return nullptr;
     std::uint64_t q = 0;
     int e10 = 0;
     if (v != 0.0) {
@@ -450,14 +506,13 @@ template <int kPrecision>
         bool ok = scaled_digits(v, m, e, kPrecision - e10, &q);
         if (ok && q >= hi) ok = scaled_digits(v, m, e, kPrecision - ++e10, &q);
         if (ok && q < lo) ok = scaled_digits(v, m, e, kPrecision - --e10, &q);
-        if (!ok || q < lo || q >= hi) return false;
+        if (!ok || q < lo || q >= hi) return nullptr;
     }
     const int ae = e10 < 0 ? -e10 : e10;
     const int ne = ae < 100 ? 2 : 3;
     const bool neg = std::signbit(v);
     const int len = (neg ? 1 : 0) + 1 + (kPrecision > 0 ? 1 + kPrecision : 0) + 2 + ne;
     const int total = len < width ? width : len;
-    char* out = room(static_cast<std::size_t>(total));
     char* p = out + total;
     if (ne == 2)
         p = digits_back<2>(p, static_cast<std::uint64_t>(ae));
@@ -478,9 +533,10 @@ template <int kPrecision>
     *--p = static_cast<char>('0' + q / lo);
     if (neg) *--p = '-';
     while (p > out) *--p = ' ';
-    n_ += static_cast<std::size_t>(total);
-    return true;
+    return out + total;
 }
+
+}  // namespace
 
 void TextBuffer::fixed_slow(double v, int width, int precision)
 {
@@ -499,15 +555,24 @@ void TextBuffer::sci_slow(double v, int width, int precision)
 
 void TextBuffer::fixed(double v, int width, int precision)
 {
-    if (precision == 8 && fixed_fast<8>(v, width)) return;
-    if (precision == 0 && fixed_fast<0>(v, width)) return;
-    fixed_slow(v, width, precision);
+    char* out = room(kFastRoom);
+    char* end = precision == 8   ? put_fixed<8>(out, v, width)
+                : precision == 0 ? put_fixed<0>(out, v, width)
+                                 : nullptr;
+    if (end)
+        n_ = static_cast<std::size_t>(end - buf_.get());
+    else
+        fixed_slow(v, width, precision);
 }
 
 void TextBuffer::sci(double v, int width, int precision)
 {
-    if (precision == 10 && sci_fast<10>(v, width)) return;
-    sci_slow(v, width, precision);
+    char* out = room(kFastRoom);
+    char* end = precision == 10 ? put_sci<10>(out, v, width) : nullptr;
+    if (end)
+        n_ = static_cast<std::size_t>(end - buf_.get());
+    else
+        sci_slow(v, width, precision);
 }
 
 void TextBuffer::printf_line(const char* fmt, int i, int j)
@@ -518,41 +583,64 @@ void TextBuffer::printf_line(const char* fmt, int i, int j)
 }
 
 namespace {
+
+// One row of n numbers, entry(k) for k < n, each written by put (a fast
+// writer: kFastRoom characters at most, or null) or else by slow, and
+// followed by sep; the room is checked once for the row.
+template <class Entry, class Put, class Slow>
+void number_row(TextBuffer& out, int n, Entry entry, Put put, Slow slow, const char* sep)
+{
+    const std::size_t seplen = std::strlen(sep);
+    const std::size_t each = kFastRoom + seplen;
+    char* p = out.reserve(each * static_cast<std::size_t>(n));
+    for (int k = 0; k < n; k++) {
+        const double v = entry(k);
+        char* end = put(p, v);
+        if (!end) {
+            out.commit(p);
+            slow(v);
+            p = out.reserve(each * static_cast<std::size_t>(n - k));
+            end = p;
+        }
+        for (std::size_t c = 0; c < seplen; c++) end[c] = sep[c];
+        p = end + seplen;
+    }
+    out.commit(p);
+}
+
 void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const Matrix<double>& At,
                   const Matrix<double>& Qt, const Matrix<double>& R, const Matrix<double>& A0t,
                   const Matrix<double>& C)
 {
+    auto fixed0 = [](char* p, double v) { return put_fixed<0>(p, v, 1); };
+    auto fixed0_slow = [&out](double v) { out.fixed(v, 1, 0); };
+    auto fixed8 = [](char* p, double v) { return put_fixed<8>(p, v, 10); };
+    auto fixed8_slow = [&out](double v) { out.fixed(v, 10, 8); };
+
     out.text("B matrix \n ");
     for (int k = 0; k < P; k++) {
         const double* b = B[k];
-        for (int j = 0; j < K; j++) {
-            out.fixed(b[j], 1, 0);
-            out.put(' ');
-        }
+        number_row(out, K, [b](int j) { return b[j]; }, fixed0, fixed0_slow, " ");
         out.text("\n\n ");
     }
     out.text("\n\n ");
 
-    // Rows of K entries with "%10.8lf" and a separator, each row ending in
+    // Rows of "%10.8lf" entries, each followed by sep, each row ending in
     // "\n ", the block in a further "\n ".
-    auto block = [&out](const char* title, int rows, int cols, auto entry, bool two_blanks) {
+    auto block = [&](const char* title, int rows, int cols, auto entry, const char* sep) {
         out.text(title);
         for (int i = 0; i < rows; i++) {
-            for (int k = 0; k < cols; k++) {
-                out.fixed(entry(i, k), 10, 8);
-                out.put(' ');
-                if (two_blanks) out.put(' ');
-            }
+            number_row(out, cols, [&](int k) { return entry(i, k); }, fixed8, fixed8_slow, sep);
             out.text("\n ");
         }
         out.text("\n ");
     };
     block(
-        "a matrix after decomposition 2\n ", K, P, [&](int i, int k) { return At[k][i]; }, false);
+        "a matrix after decomposition 2\n ", K, P, [&](int i, int k) { return At[k][i]; }, " ");
     block(
-        "q matrix \n ", K, P, [&](int i, int k) { return Qt[k][i]; }, true);
+        "q matrix \n ", K, P, [&](int i, int k) { return Qt[k][i]; }, "  ");
     block(
-        "r matrix \n ", P, P, [&](int i, int k) { return R[i][k]; }, false);
+        "r matrix \n ", P, P, [&](int i, int k) { return R[i][k]; }, " ");
 
     // Q R against the premultiplied design: |(QR - A0)/QR| > 1e-6, written
     // without the division so that QR = A0 = 0 is no mismatch.
@@ -562,7 +650,7 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
         for (int l = 0; l <= k; l++) {
             const double r = R[l][k];
             const double* q = Qt[l];
-            for (int i = 0; i < K; i++) qr[i] += q[i] * r;
+            add_multiple(qr, r, q, 0, K);
         }
     }
     for (int i = 0; i < K; i++)
@@ -579,12 +667,17 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
             if (std::fabs(dots[l]) > 1e-9) out.printf_line("not orthogonal for %d %d \n", k, k + 1 + l);
     }
 
+    // " %13.10e " entries: the leading blank written with the previous
+    // entry's separator.
+    auto sci10 = [](char* p, double v) { return put_sci<10>(p, v, 13); };
+    auto sci10_slow = [&out](double v) { out.sci(v, 13, 10); };
     out.text("Cr matrix \n ");
     for (int i = 0; i < K; i++) {
         const double* c = C[i];
-        for (int k = 0; k < P; k++) {
-            out.put(' ');
-            out.sci(c[k], 13, 10);
+        out.put(' ');
+        number_row(out, P - 1, [c](int k) { return c[k]; }, sci10, sci10_slow, "  ");
+        if (P > 0) {
+            out.sci(c[P - 1], 13, 10);
             out.put(' ');
         }
         out.text("\n ");

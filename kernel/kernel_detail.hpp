@@ -253,6 +253,10 @@ public:
     void fixed(double v, int width, int precision);
     void sci(double v, int width, int precision);
     void printf_line(const char* fmt, int i, int j);
+    // Room for k characters written directly at the returned place, then
+    // taken into the text up to end by commit.
+    char* reserve(std::size_t k) { return room(k); }
+    void commit(const char* end) { n_ = static_cast<std::size_t>(end - buf_.get()); }
     // Writes out what the buffer holds (with a file).
     void flush()
     {
@@ -279,10 +283,6 @@ private:
     void pad(const char* s, std::size_t len, int width);
     [[gnu::noinline]] void fixed_slow(double v, int width, int precision);
     [[gnu::noinline]] void sci_slow(double v, int width, int precision);
-    template <int kPrecision>
-    bool fixed_fast(double v, int width);
-    template <int kPrecision>
-    bool sci_fast(double v, int width);
 };
 
 }  // namespace scorelink::detail
