@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
@@ -689,13 +691,27 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
                         const Matrix<double>& At, const Matrix<double>& Qt, const Matrix<double>& R,
                         const Matrix<double>& A0t, const Matrix<double>& C)
 {
-    std::FILE* fp = std::fopen(name, "w");
+    // The content is replaced. An existing file is written over in place and
+    // then cut to the new length: truncating it first makes the file system
+    // free its blocks and allocate them anew, which costs more than making
+    // the text.
+    std::FILE* fp = std::fopen(name, "r+");
+    const bool existed = fp != nullptr;
+    if (!fp) fp = std::fopen(name, "w");
     if (!fp) return;
+    std::size_t written = 0;
     {
         TextBuffer out(fp);
         bmatrix_text(out, K, P, B, At, Qt, R, A0t, C);
+        out.flush();
+        written = out.written();
     }
     std::fclose(fp);
+    if (existed) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(name, ec);
+        if (!ec && size > written) std::filesystem::resize_file(name, written, ec);
+    }
 }
 
 }  // namespace detail

@@ -226,7 +226,8 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
 // Text with the printf conversions of the diagnostic file, formatted exactly
 // as printf does ("%1.0lf", "%10.8lf", " %13.10e "). Without a file it is
 // kept whole (str()); with one it is written out in pieces of kPiece bytes
-// as it grows, so that one buffer of that size serves a file of any size.
+// as it grows, so that one buffer of that size serves a file of any size
+// (and stays in the cache while it is filled).
 class TextBuffer {
 public:
     static constexpr std::size_t kPiece = std::size_t{1} << 17;
@@ -260,9 +261,13 @@ public:
     // Writes out what the buffer holds (with a file).
     void flush()
     {
-        if (fp_ && n_ > 0) std::fwrite(buf_.get(), 1, n_, fp_);
-        if (fp_) n_ = 0;
+        if (!fp_) return;
+        if (n_ > 0) std::fwrite(buf_.get(), 1, n_, fp_);
+        flushed_ += n_;
+        n_ = 0;
     }
+    // Characters made so far (written out or held).
+    std::size_t written() const { return flushed_ + n_; }
     std::string str() const { return std::string(buf_.get(), n_); }
 
 private:
@@ -270,6 +275,7 @@ private:
     std::unique_ptr<char[]> buf_;
     std::size_t cap_ = 0;
     std::size_t n_ = 0;
+    std::size_t flushed_ = 0;
 
     // Room for k more characters at the end.
     char* room(std::size_t k)

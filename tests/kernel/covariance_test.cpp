@@ -550,6 +550,27 @@ TEST(KernelCMatrix, FileHoldsTheSecondFactorAndMissingFileIsNoFailure)
     rmdir("Bmatrix.out");
 }
 
+TEST(KernelCMatrix, FileReplacesAnyEarlierContent)
+{
+    // The content of a fresh file, then the same call over an earlier file
+    // that is longer (its tail must not survive) and one that is shorter.
+    TempDir dir;
+    const double x[3] = {0, 1, 2}, r[3] = {0.3, 0.4, 0.3};
+    double eq[3], se[3];
+    sl::kernel_see_rg(3, 2, 500, x, r, 3, 1, 600, x, r, eq, se);
+    const std::string fresh = read_file("Bmatrix.out");
+    ASSERT_GT(fresh.size(), 100u);
+    for (const std::size_t earlier : {fresh.size() * 3, fresh.size() / 2, std::size_t{0}}) {
+        SCOPED_TRACE(earlier);
+        std::FILE* fp = std::fopen("Bmatrix.out", "w");
+        ASSERT_NE(fp, nullptr);
+        for (std::size_t i = 0; i < earlier; i++) std::fputc('#', fp);
+        std::fclose(fp);
+        sl::kernel_see_rg(3, 2, 500, x, r, 3, 1, 600, x, r, eq, se);
+        EXPECT_EQ(read_file("Bmatrix.out"), fresh);
+    }
+}
+
 TEST(KernelCMatrix, PrintfFormatsReproducedExactly)
 {
     // The file's numbers are formatted without printf; compare with printf
