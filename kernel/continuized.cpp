@@ -8,6 +8,7 @@
 
 #include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
+#include "scorelink/cll.hpp"
 
 namespace scorelink {
 
@@ -338,6 +339,34 @@ double normal_pdf_params(int np, const double* params, double t)
     if (!(sigma > 0.0))
         detail::fatal_format("normal_pdf_params: the standard deviation %g is not positive", sigma);
     return normal_pdf((t - mu) / sigma) / sigma;
+}
+
+void kernel_moments(KERNEL_DENSITY f, double lo, double hi, int J, const double* x,
+                    const double* r, double h, double* out)
+{
+    auto density = [&](double t) { return f(J, x, r, h, t); };
+    const double I = gl_integrate(gl_rule_64, density, lo, hi);
+    const double mu =
+        gl_integrate(gl_rule_64, [&](double t) { return t * density(t); }, lo, hi) / I;
+    // int (t - mu)^k f / I.
+    auto central = [&](int k) {
+        return gl_integrate(
+                   gl_rule_64,
+                   [&](double t) {
+                       const double d = t - mu;
+                       double p = 1.0;
+                       for (int j = 0; j < k; j++) p *= d;
+                       return p * density(t);
+                   },
+                   lo, hi) /
+               I;
+    };
+    const double var = central(2);
+    const double sd = std::sqrt(var);
+    out[0] = mu;
+    out[1] = sd;
+    out[2] = central(3) / (sd * sd * sd);
+    out[3] = central(4) / (var * var);
 }
 
 double sample_mean(const double* v, int n)
