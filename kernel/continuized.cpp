@@ -344,29 +344,25 @@ double normal_pdf_params(int np, const double* params, double t)
 void kernel_moments(KERNEL_DENSITY f, double lo, double hi, int J, const double* x,
                     const double* r, double h, double* out)
 {
-    auto density = [&](double t) { return f(J, x, r, h, t); };
-    const double I = gl_integrate(gl_rule_64, density, lo, hi);
-    const double mu =
-        gl_integrate(gl_rule_64, [&](double t) { return t * density(t); }, lo, hi) / I;
-    // int (t - mu)^k f / I.
-    auto central = [&](int k) {
+    // int g f over [lo, hi] for a weight g(t).
+    auto integral = [&](auto g) {
         return gl_integrate(
-                   gl_rule_64,
-                   [&](double t) {
-                       const double d = t - mu;
-                       double p = 1.0;
-                       for (int j = 0; j < k; j++) p *= d;
-                       return p * density(t);
-                   },
-                   lo, hi) /
-               I;
+            gl_rule_64, [&](double t) { return g(t) * f(J, x, r, h, t); }, lo, hi);
     };
-    const double var = central(2);
+    const double I = integral([](double) { return 1.0; });
+    const double mu = integral([](double t) { return t; }) / I;
+    const double var = integral([mu](double t) { return (t - mu) * (t - mu); }) / I;
+    const double m3 = integral([mu](double t) { return (t - mu) * (t - mu) * (t - mu); }) / I;
+    const double m4 = integral([mu](double t) {
+                          const double d2 = (t - mu) * (t - mu);
+                          return d2 * d2;
+                      }) /
+                      I;
     const double sd = std::sqrt(var);
     out[0] = mu;
     out[1] = sd;
-    out[2] = central(3) / (sd * sd * sd);
-    out[3] = central(4) / (var * var);
+    out[2] = m3 / (sd * sd * sd);
+    out[3] = m4 / (var * var);
 }
 
 double sample_mean(const double* v, int n)
