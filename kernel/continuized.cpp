@@ -68,12 +68,6 @@ double Continuized::pdf(double t) const
     return sum / k_.ah;
 }
 
-void Continuized::pdf_at(int n, const double* t, double* f) const
-{
-    kernel_sums()(k_, KernelSum::kDensity, n, t, f);
-    for (int i = 0; i < n; i++) f[i] /= k_.ah;
-}
-
 double Continuized::cdf(double t) const
 {
     double sum = 0.0;
@@ -97,9 +91,10 @@ double Continuized::inverse_cdf(double p) const
 
 void Continuized::inverse_cdf_at(int n, const double* p, double* out) const
 {
-    // Bisection for up to kLanes probabilities at once: each keeps its own
-    // bracket and stops on its own; the distribution function is evaluated
-    // at all midpoints of a step together.
+    // Bisection for up to eight probabilities at once: each keeps its own
+    // bracket and stops on its own, with the steps of the bisection for one
+    // probability; the distribution function is evaluated at the midpoints
+    // of a step together.
     constexpr int kMax = 8;
     const double x0 = d_.x[0], xl = d_.x[d_.J - 1];
     const double ends[2] = {x0 - 5.0, xl + 5.0};

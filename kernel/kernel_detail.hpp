@@ -54,23 +54,6 @@ struct KernelDist {
 };
 KernelDist kernel_dist(int J, const double* x, const double* r);
 
-// The terms of one continuized distribution: score points x with
-// probabilities r, R_j(t) = ((t - a x_j) - shift)/ah.
-struct KernelTerms {
-    int J = 0;
-    const double* x = nullptr;
-    const double* r = nullptr;
-    double a = 0.0;
-    double ah = 0.0;     // a h
-    double shift = 0.0;  // (1 - a) mu
-    bool ascending = true;
-    double reach = 39.0;  // of the density and slope sums (see kPdfReach)
-};
-
-// The points j in [*lo, *hi) with |R_j(t)| possibly below reach; the others
-// have R_j(t) > reach (j < *lo) or < -reach (j >= *hi). All points unless
-// the scores ascend.
-void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* hi);
 // Reaches of the sums, with a margin for rounding: beyond 38.7 normal_pdf
 // is exactly 0, and beyond 8.3 normal_cdf is exactly 1 or 0, so sums over
 // the windows equal the full sums.
@@ -82,6 +65,24 @@ inline constexpr double kCdfReach = 9.0;
 // wherever a probability in reach of the point exceeds about 1e-71, and far
 // below anything that could move a penalty or a sign test.
 inline constexpr double kPenaltyReach = 20.0;
+
+// The terms of one continuized distribution: score points x with
+// probabilities r, R_j(t) = ((t - a x_j) - shift)/ah.
+struct KernelTerms {
+    int J = 0;
+    const double* x = nullptr;
+    const double* r = nullptr;
+    double a = 0.0;
+    double ah = 0.0;     // a h
+    double shift = 0.0;  // (1 - a) mu
+    bool ascending = true;
+    double reach = kPdfReach;  // of the density and slope sums
+};
+
+// The points j in [*lo, *hi) with |R_j(t)| possibly below reach; the others
+// have R_j(t) > reach (j < *lo) or < -reach (j >= *hi). All points unless
+// the scores ascend.
+void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* hi);
 
 // Sums over the score points at targets t[0..n), into out[0..n)
 // (windows of reach k.reach for the density and slope, kCdfReach for the
@@ -117,8 +118,6 @@ public:
     double a() const { return k_.a; }
     const KernelDist& dist() const { return d_; }
     const KernelTerms& terms() const { return k_; }
-    // The density at t[0..n) into f.
-    void pdf_at(int n, const double* t, double* f) const;
     // inverse_cdf of p[0..n) into out, several at a time.
     void inverse_cdf_at(int n, const double* p, double* out) const;
 
