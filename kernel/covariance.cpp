@@ -26,10 +26,22 @@ constexpr double kDependentColumn = 1e-13;
 constexpr double kZeroColumn = 1e-13;
 
 // dot[c] = sum_i a[i] b[c][i] over i in [lo, hi) for c < n, each sum in
-// ascending i; four columns at a time, as independent chains of additions.
+// ascending i; eight or four columns at a time, as independent chains of
+// additions.
 void column_dots(const double* a, const double* const* b, int n, int lo, int hi, double* dot)
 {
     int c = 0;
+    for (; c + 8 <= n; c += 8) {
+        double s[8] = {};
+        const double* bc[8];
+        for (int q = 0; q < 8; q++) bc[q] = b[c + q];
+        for (int i = lo; i < hi; i++) {
+            const double ai = a[i];
+#pragma GCC unroll 8
+            for (int q = 0; q < 8; q++) s[q] += ai * bc[q][i];
+        }
+        for (int q = 0; q < 8; q++) dot[c + q] = s[q];
+    }
     for (; c + 4 <= n; c += 4) {
         const double *b0 = b[c], *b1 = b[c + 1], *b2 = b[c + 2], *b3 = b[c + 3];
         double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
@@ -331,7 +343,7 @@ constexpr std::uint64_t kPow10[20] = {1ULL,
                                       10000000000000000000ULL};
 
 // Finite non-zero v as m 2^e with the integer m < 2^53.
-void decompose(double v, std::uint64_t* m, int* e)
+[[gnu::always_inline]] inline void decompose(double v, std::uint64_t* m, int* e)
 {
     const auto bits = std::bit_cast<std::uint64_t>(v);
     const int ex = static_cast<int>((bits >> 52) & 0x7ff);
@@ -364,7 +376,7 @@ bool scaled_round(std::uint64_t m, int e, int k, std::uint64_t* q)
 // Writes the kDigits lowest decimal digits of v backwards, ending at p;
 // returns the first.
 template <int kDigits>
-char* digits_back(char* p, std::uint64_t v)
+[[gnu::always_inline]] inline char* digits_back(char* p, std::uint64_t v)
 {
     for (int i = 0; i < kDigits / 2; i++) {
         const auto pair = static_cast<unsigned>(v % 100);
@@ -386,7 +398,7 @@ constexpr double kPow10d[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // correctly rounded double is x, for 0 <= x < 2^53. Rounding is monotone and
 // the halfway points are doubles, so x rounds like y unless x is halfway
 // itself, which needs the exact value (false).
-bool round_product(double x, std::uint64_t* q)
+[[gnu::always_inline]] inline bool round_product(double x, std::uint64_t* q)
 {
     if (!(x < 0x1p53)) return false;
     const auto q0 = static_cast<std::int64_t>(x);  // x >= 0: the integer part
@@ -398,14 +410,14 @@ bool round_product(double x, std::uint64_t* q)
 
 // round(|v| 10^k) as printf rounds, v = m 2^e: from the rounded product
 // where it decides, else exactly.
-bool scaled_digits(double v, std::uint64_t m, int e, int k, std::uint64_t* q)
+[[gnu::always_inline]] inline bool scaled_digits(double v, std::uint64_t m, int e, int k, std::uint64_t* q)
 {
     if (k >= 0 && k <= 22 && round_product(std::fabs(v) * kPow10d[k], q)) return true;
     return scaled_round(m, e, k, q);
 }
 
 // The eight decimal digits of v < 10^8 at p.
-void eight_digits(char* p, std::uint64_t v64)
+[[gnu::always_inline]] inline void eight_digits(char* p, std::uint64_t v64)
 {
     const auto v = static_cast<std::uint32_t>(v64);
     const std::uint32_t hi = v / 10000, lo = v % 10000;
@@ -417,7 +429,7 @@ void eight_digits(char* p, std::uint64_t v64)
 }
 
 // The five decimal digits of v < 10^5 at p.
-void five_digits(char* p, unsigned v)
+[[gnu::always_inline]] inline void five_digits(char* p, unsigned v)
 {
     const unsigned r = v % 10000;
     p[0] = static_cast<char>('0' + v / 10000);
@@ -429,7 +441,7 @@ void five_digits(char* p, unsigned v)
 }
 
 // Number of decimal digits of v (1 for 0).
-int digit_count(std::uint64_t v)
+[[gnu::always_inline]] inline int digit_count(std::uint64_t v)
 {
     int n = 1;
     for (; v >= 10; v /= 10) n++;
@@ -590,7 +602,7 @@ namespace {
 // writer: kFastRoom characters at most, or null) or else by slow, and
 // followed by sep; the room is checked once for the row.
 template <class Entry, class Put, class Slow>
-void number_row(TextBuffer& out, int n, Entry entry, Put put, Slow slow, const char* sep)
+[[gnu::always_inline]] inline void number_row(TextBuffer& out, int n, Entry entry, Put put, Slow slow, const char* sep)
 {
     const std::size_t seplen = std::strlen(sep);
     const std::size_t each = kFastRoom + seplen;
@@ -614,9 +626,13 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
                   const Matrix<double>& Qt, const Matrix<double>& R, const Matrix<double>& A0t,
                   const Matrix<double>& C)
 {
-    auto fixed0 = [](char* p, double v) { return put_fixed<0>(p, v, 1); };
+    auto fixed0 = [](char* p, double v) __attribute__((always_inline)) {
+        return put_fixed<0>(p, v, 1);
+    };
     auto fixed0_slow = [&out](double v) { out.fixed(v, 1, 0); };
-    auto fixed8 = [](char* p, double v) { return put_fixed<8>(p, v, 10); };
+    auto fixed8 = [](char* p, double v) __attribute__((always_inline)) {
+        return put_fixed<8>(p, v, 10);
+    };
     auto fixed8_slow = [&out](double v) { out.fixed(v, 10, 8); };
 
     out.text("B matrix \n ");
@@ -671,7 +687,9 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
 
     // " %13.10e " entries: the leading blank written with the previous
     // entry's separator.
-    auto sci10 = [](char* p, double v) { return put_sci<10>(p, v, 13); };
+    auto sci10 = [](char* p, double v) __attribute__((always_inline)) {
+        return put_sci<10>(p, v, 13);
+    };
     auto sci10_slow = [&out](double v) { out.sci(v, 13, 10); };
     out.text("Cr matrix \n ");
     for (int i = 0; i < K; i++) {

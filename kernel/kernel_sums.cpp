@@ -11,6 +11,32 @@
 
 namespace scorelink::detail {
 
+namespace {
+
+// The first j >= from with a x_j >= bound (kAbove false) or a x_j > bound
+// (kAbove true), a x_j ascending with j: by stepping on from `from` (step
+// set) or by bisection over [from, J).
+template <bool kAbove>
+int first_past(const KernelTerms& k, double bound, int from, bool step)
+{
+    auto short_of = [&](int j) { return kAbove ? k.a * k.x[j] <= bound : k.a * k.x[j] < bound; };
+    if (step) {
+        while (from < k.J && short_of(from)) from++;
+        return from;
+    }
+    int l = from, u = k.J;
+    while (l < u) {
+        const int m = (l + u) / 2;
+        if (short_of(m))
+            l = m + 1;
+        else
+            u = m;
+    }
+    return l;
+}
+
+}  // namespace
+
 void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* hi)
 {
     if (!k.ascending) {  // no window: every point
@@ -18,29 +44,36 @@ void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* h
         *hi = k.J;
         return;
     }
-    // a x_j ascends with j; R_j(t) = ((t - shift) - a x_j)/(a h) in exact terms.
+    // R_j(t) = ((t - shift) - a x_j)/(a h) in exact terms.
     const double centre = t - k.shift, half = reach * k.ah;
-    int l = 0, u = k.J;  // first j with a x_j >= centre - half
-    while (l < u) {
-        const int m = (l + u) / 2;
-        if (k.a * k.x[m] < centre - half)
-            l = m + 1;
-        else
-            u = m;
-    }
-    *lo = l;
-    u = k.J;  // first j with a x_j > centre + half
-    while (l < u) {
-        const int m = (l + u) / 2;
-        if (k.a * k.x[m] <= centre + half)
-            l = m + 1;
-        else
-            u = m;
-    }
-    *hi = l;
+    *lo = first_past<false>(k, centre - half, 0, false);
+    *hi = first_past<true>(k, centre + half, *lo, false);
 }
 
 namespace {
+
+// The ends of the windows of successive targets (scores ascending), as
+// kernel_window finds them: by stepping on from the last ones where the
+// target has not moved back, else by bisection.
+struct WindowTrack {
+    double lo_t = 0.0, hi_t = 0.0;
+    int lo = -1, hi = -1;  // -1: none yet
+
+    int lo_of(const KernelTerms& k, double t, double reach)
+    {
+        const bool step = lo >= 0 && t >= lo_t;
+        lo = first_past<false>(k, (t - k.shift) - reach * k.ah, step ? lo : 0, step);
+        lo_t = t;
+        return lo;
+    }
+    int hi_of(const KernelTerms& k, double t, double reach)
+    {
+        const bool step = hi >= 0 && t >= hi_t;
+        hi = first_past<true>(k, (t - k.shift) + reach * k.ah, step ? hi : 0, step);
+        hi_t = t;
+        return hi;
+    }
+};
 
 // The sums at the targets of G vectors from g on (the last one filled up
 // with copies of the last target), side by side: independent chains of
@@ -48,7 +81,7 @@ namespace {
 // outside its own window gets the exact value of the term there.
 template <KernelSum kWhat, class V, class B, int G>
 [[gnu::always_inline]] inline void sums_vectors(const KernelTerms& k, int n, const double* t,
-                                                int g, double* out)
+                                                int g, WindowTrack& w, double* out)
 {
     constexpr int L = kLanes<V>;
     double tl[G * L];
@@ -59,10 +92,11 @@ template <KernelSum kWhat, class V, class B, int G>
         tmax = std::max(tmax, tl[l]);
     }
     const double reach = kWhat == KernelSum::kDistribution ? kCdfReach : k.reach;
-    int lo = 0, hi = 0, lo2 = 0, hi2 = 0;
-    kernel_window(k, tmin, reach, &lo, &hi);
-    kernel_window(k, tmax, reach, &lo2, &hi2);
-    hi = hi2;
+    int lo = 0, hi = k.J;
+    if (k.ascending) {
+        lo = w.lo_of(k, tmin, reach);
+        hi = w.hi_of(k, tmax, reach);
+    }
 
     const V zero{};
     V tv[G], sum[G];
@@ -103,9 +137,10 @@ template <KernelSum kWhat, class V, class B>
                                            double* out)
 {
     constexpr int L = kLanes<V>;
+    WindowTrack w;
     int g = 0;
-    for (; g + L < n; g += 2 * L) sums_vectors<kWhat, V, B, 2>(k, n, t, g, out);
-    for (; g < n; g += L) sums_vectors<kWhat, V, B, 1>(k, n, t, g, out);
+    for (; g + L < n; g += 2 * L) sums_vectors<kWhat, V, B, 2>(k, n, t, g, w, out);
+    for (; g < n; g += L) sums_vectors<kWhat, V, B, 1>(k, n, t, g, w, out);
 }
 
 template <class V, class B>
