@@ -123,20 +123,25 @@ UpdateFn update_best()
     return update_portable<kAdd>;
 }
 
-// b[i] -= t a[i] for i in [lo, hi).
+}  // namespace
+
 void subtract_multiple(double* b, double t, const double* a, int lo, int hi)
 {
     static const UpdateFn f = update_best<false>();
     f(b, t, a, lo, hi);
 }
 
-// b[i] += a[i] t for i in [lo, hi).
 void add_multiple(double* b, double t, const double* a, int lo, int hi)
 {
     static const UpdateFn f = update_best<true>();
     f(b, t, a, lo, hi);
 }
-}  // namespace
+
+void row_combination(int nr, int nc, const double* v, const Matrix<double>& A, double* out)
+{
+    for (int k = 0; k < nc; k++) out[k] = 0.0;
+    for (int j = 0; j < nr; j++) add_multiple(out, v[j], A[j], 0, nc);
+}
 
 int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const double* colnorm,
                    double* c, double* d, int* pos, std::vector<char>& reflector)

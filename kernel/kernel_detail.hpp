@@ -199,6 +199,14 @@ void post_stratify(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, Post
 int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const double* colnorm,
                    double* c, double* d, int* pos, std::vector<char>& reflector);
 
+// b[i] -= t a[i] and b[i] += a[i] t for i in [lo, hi), a vector at a time
+// (AVX2 where the processor has it; the same bits in every version).
+void subtract_multiple(double* b, double t, const double* a, int lo, int hi);
+void add_multiple(double* b, double t, const double* a, int lo, int hi);
+// out[k] = sum_j v[j] A[j][k] for k < nc, j < nr: the bits of vec_mat (each
+// sum from 0 in ascending j), made a row of A at a time.
+void row_combination(int nr, int nc, const double* v, const Matrix<double>& A, double* out);
+
 // Work space of one covariance factor, reused by the routines that build two.
 struct CFactorWork {
     std::vector<double> sqp, colnorm, c, d, w, dots;
