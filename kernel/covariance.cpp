@@ -25,10 +25,14 @@ constexpr double kDependentColumn = 1e-13;
 // The largest remaining magnitude below which a column counts as zero.
 constexpr double kZeroColumn = 1e-13;
 
+}  // namespace
+
+
 // dot[c] = sum_i a[i] b[c][i] over i in [lo, hi) for c < n, each sum in
 // ascending i; eight or four columns at a time, as independent chains of
 // additions.
-void column_dots(const double* a, const double* const* b, int n, int lo, int hi, double* dot)
+void column_dots_portable(const double* a, const double* const* b, int n, int lo, int hi,
+                          double* dot)
 {
     int c = 0;
     for (; c + 8 <= n; c += 8) {
@@ -65,6 +69,70 @@ void column_dots(const double* a, const double* const* b, int n, int lo, int hi,
     }
 }
 
+#if defined(SCORELINK_AVX2_DISPATCH)
+
+// The same sums with four columns in the lanes of one vector: blocks of
+// four rows of four columns are transposed, so each lane still adds its
+// column's products in ascending i.
+[[gnu::target("avx2")]] void column_dots_avx2(const double* a, const double* const* b, int n,
+                                              int lo, int hi, double* dot)
+{
+    const VecU4 k0426 = {0, 4, 2, 6}, k1537 = {1, 5, 3, 7};
+    const VecU4 k0145 = {0, 1, 4, 5}, k2367 = {2, 3, 6, 7};
+    int c = 0;
+    for (; c + 4 <= n; c += 4) {
+        const double *b0 = b[c], *b1 = b[c + 1], *b2 = b[c + 2], *b3 = b[c + 3];
+        VecD4 s = {0.0, 0.0, 0.0, 0.0};
+        int i = lo;
+        for (; i + 4 <= hi; i += 4) {
+            VecD4 r0, r1, r2, r3;
+            vec_load(r0, b0 + i);
+            vec_load(r1, b1 + i);
+            vec_load(r2, b2 + i);
+            vec_load(r3, b3 + i);
+            const VecD4 t0 = __builtin_shuffle(r0, r1, k0426);
+            const VecD4 t1 = __builtin_shuffle(r0, r1, k1537);
+            const VecD4 t2 = __builtin_shuffle(r2, r3, k0426);
+            const VecD4 t3 = __builtin_shuffle(r2, r3, k1537);
+            s = s + a[i] * __builtin_shuffle(t0, t2, k0145);
+            s = s + a[i + 1] * __builtin_shuffle(t1, t3, k0145);
+            s = s + a[i + 2] * __builtin_shuffle(t0, t2, k2367);
+            s = s + a[i + 3] * __builtin_shuffle(t1, t3, k2367);
+        }
+        double o[4];
+        vec_store(o, s);
+        for (; i < hi; i++) {
+            o[0] += a[i] * b0[i];
+            o[1] += a[i] * b1[i];
+            o[2] += a[i] * b2[i];
+            o[3] += a[i] * b3[i];
+        }
+        for (int q = 0; q < 4; q++) dot[c + q] = o[q];
+    }
+    if (c < n) column_dots_portable(a, b + c, n - c, lo, hi, dot + c);
+}
+
+#else
+
+void column_dots_avx2(const double* a, const double* const* b, int n, int lo, int hi, double* dot)
+{
+    column_dots_portable(a, b, n, lo, hi, dot);
+}
+
+#endif
+
+void column_dots(const double* a, const double* const* b, int n, int lo, int hi, double* dot)
+{
+#if defined(SCORELINK_AVX2_DISPATCH)
+    static const DotsFn f = cpu_has_avx2() ? column_dots_avx2 : column_dots_portable;
+#else
+    static const DotsFn f = column_dots_portable;
+#endif
+    f(a, b, n, lo, hi, dot);
+}
+
+namespace {
+
 // b[i] -= t a[i] (kAdd false) or b[i] += a[i] t (kAdd true) for i in
 // [lo, hi), a vector of V at a time: element by element, so every version
 // gives the same bits.
@@ -92,7 +160,6 @@ template <class V, bool kAdd>
     }
 }
 
-using UpdateFn = void (*)(double* b, double t, const double* a, int lo, int hi);
 
 #if defined(SCORELINK_VECTORS)
 using BaseVec = VecD2;
@@ -113,6 +180,35 @@ template <bool kAdd>
     update_scaled<VecD4, kAdd>(b, t, a, lo, hi);
 }
 #endif
+
+}  // namespace
+
+void subtract_multiple_portable(double* b, double t, const double* a, int lo, int hi)
+{
+    update_portable<false>(b, t, a, lo, hi);
+}
+void subtract_multiple_avx2(double* b, double t, const double* a, int lo, int hi)
+{
+#if defined(SCORELINK_AVX2_DISPATCH)
+    update_avx2<false>(b, t, a, lo, hi);
+#else
+    update_portable<false>(b, t, a, lo, hi);
+#endif
+}
+void add_multiple_portable(double* b, double t, const double* a, int lo, int hi)
+{
+    update_portable<true>(b, t, a, lo, hi);
+}
+void add_multiple_avx2(double* b, double t, const double* a, int lo, int hi)
+{
+#if defined(SCORELINK_AVX2_DISPATCH)
+    update_avx2<true>(b, t, a, lo, hi);
+#else
+    update_portable<true>(b, t, a, lo, hi);
+#endif
+}
+
+namespace {
 
 template <bool kAdd>
 UpdateFn update_best()

@@ -203,6 +203,21 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
 // (AVX2 where the processor has it; the same bits in every version).
 void subtract_multiple(double* b, double t, const double* a, int lo, int hi);
 void add_multiple(double* b, double t, const double* a, int lo, int hi);
+// dot[c] = sum_i a[i] b[c][i] over i in [lo, hi) for c < n, each sum from 0
+// in ascending i (AVX2 where the processor has it, with four columns in the
+// lanes of a vector; the same bits in every version).
+void column_dots(const double* a, const double* const* b, int n, int lo, int hi, double* dot);
+// The versions behind these three; the AVX2 ones only where cpu_has_avx2().
+using UpdateFn = void (*)(double* b, double t, const double* a, int lo, int hi);
+using DotsFn = void (*)(const double* a, const double* const* b, int n, int lo, int hi,
+                        double* dot);
+void subtract_multiple_portable(double* b, double t, const double* a, int lo, int hi);
+void subtract_multiple_avx2(double* b, double t, const double* a, int lo, int hi);
+void add_multiple_portable(double* b, double t, const double* a, int lo, int hi);
+void add_multiple_avx2(double* b, double t, const double* a, int lo, int hi);
+void column_dots_portable(const double* a, const double* const* b, int n, int lo, int hi,
+                          double* dot);
+void column_dots_avx2(const double* a, const double* const* b, int n, int lo, int hi, double* dot);
 // out[k] = sum_j v[j] A[j][k] for k < nc, j < nr: the bits of vec_mat (each
 // sum from 0 in ascending j), made a row of A at a time.
 void row_combination(int nr, int nc, const double* v, const Matrix<double>& A, double* out);

@@ -2,7 +2,8 @@
 // each other and against one target at a time (bit for bit), and against the
 // literal sums over every score point with std::exp; the penalties, whose
 // sums leave out the terms beyond 20 standard units, against the literal
-// penalties.
+// penalties; the vectorised loops of the covariance factor against the
+// plain loops, bit for bit.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -121,6 +122,68 @@ TEST(KernelSums, VersionsAndGroupingsGiveTheSameBitsAndTheLiteralSums)
                         // rounding within a few units of the magnitudes.
                         ASSERT_NEAR(first[i], want, 1e-15 * mag + 1e-300) << (*ts)[i];
                     }
+                }
+            }
+        }
+    }
+}
+
+TEST(KernelFactorLoops, VersionsGiveTheBitsOfTheLiteralLoops)
+{
+    // The dot products and updates of the covariance factor: every version
+    // against the plain loops (sums from 0 in ascending i, element by element
+    // updates), over lengths and offsets that leave every remainder of the
+    // vectors and column counts that leave every remainder of the groups.
+    std::uint64_t state = 99;
+    auto uniform = [&]() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+    };
+    const int m = 41, ncols = 13;
+    std::vector<double> a(m);
+    std::vector<std::vector<double>> cols(ncols, std::vector<double>(m));
+    for (double& v : a) v = uniform();
+    for (auto& c : cols)
+        for (double& v : c) v = uniform() * 1e3;
+    std::vector<const double*> b(ncols);
+    for (int c = 0; c < ncols; c++) b[c] = cols[c].data();
+
+    std::vector<d::DotsFn> dots = {d::column_dots_portable, d::column_dots};
+    std::vector<d::UpdateFn> subs = {d::subtract_multiple_portable, d::subtract_multiple};
+    std::vector<d::UpdateFn> adds = {d::add_multiple_portable, d::add_multiple};
+    if (d::cpu_has_avx2()) {
+        dots.push_back(d::column_dots_avx2);
+        subs.push_back(d::subtract_multiple_avx2);
+        adds.push_back(d::add_multiple_avx2);
+    }
+    for (int lo : {0, 1, 2, 3, 5}) {
+        for (int hi = lo; hi <= m; hi++) {
+            for (int n : {0, 1, 3, 4, 5, 8, 9, 12, 13}) {
+                std::vector<double> want(n), got(n);
+                for (int c = 0; c < n; c++) {
+                    double sum = 0.0;
+                    for (int i = lo; i < hi; i++) sum += a[i] * b[c][i];
+                    want[c] = sum;
+                }
+                for (d::DotsFn f : dots) {
+                    f(a.data(), b.data(), n, lo, hi, got.data());
+                    for (int c = 0; c < n; c++)
+                        ASSERT_EQ(bits(got[c]), bits(want[c])) << lo << " " << hi << " " << n;
+                }
+            }
+            const double t = 0.37 + uniform();
+            std::vector<double> sub = cols[0], add = cols[0];
+            for (int i = lo; i < hi; i++) {
+                sub[i] -= t * a[i];
+                add[i] += a[i] * t;
+            }
+            for (std::size_t v = 0; v < subs.size(); v++) {
+                std::vector<double> x = cols[0], y = cols[0];
+                subs[v](x.data(), t, a.data(), lo, hi);
+                adds[v](y.data(), t, a.data(), lo, hi);
+                for (int i = 0; i < m; i++) {
+                    ASSERT_EQ(bits(x[i]), bits(sub[i])) << lo << " " << hi << " " << i;
+                    ASSERT_EQ(bits(y[i]), bits(add[i])) << lo << " " << hi << " " << i;
                 }
             }
         }
