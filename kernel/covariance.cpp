@@ -179,6 +179,12 @@ template <bool kAdd>
 {
     update_scaled<VecD4, kAdd>(b, t, a, lo, hi);
 }
+#else
+template <bool kAdd>
+void update_avx2(double* b, double t, const double* a, int lo, int hi)
+{
+    update_portable<kAdd>(b, t, a, lo, hi);
+}
 #endif
 
 }  // namespace
@@ -189,11 +195,7 @@ void subtract_multiple_portable(double* b, double t, const double* a, int lo, in
 }
 void subtract_multiple_avx2(double* b, double t, const double* a, int lo, int hi)
 {
-#if defined(SCORELINK_AVX2_DISPATCH)
     update_avx2<false>(b, t, a, lo, hi);
-#else
-    update_portable<false>(b, t, a, lo, hi);
-#endif
 }
 void add_multiple_portable(double* b, double t, const double* a, int lo, int hi)
 {
@@ -201,11 +203,7 @@ void add_multiple_portable(double* b, double t, const double* a, int lo, int hi)
 }
 void add_multiple_avx2(double* b, double t, const double* a, int lo, int hi)
 {
-#if defined(SCORELINK_AVX2_DISPATCH)
     update_avx2<true>(b, t, a, lo, hi);
-#else
-    update_portable<true>(b, t, a, lo, hi);
-#endif
 }
 
 namespace {
@@ -213,10 +211,7 @@ namespace {
 template <bool kAdd>
 UpdateFn update_best()
 {
-#if defined(SCORELINK_AVX2_DISPATCH)
-    if (cpu_has_avx2()) return update_avx2<kAdd>;
-#endif
-    return update_portable<kAdd>;
+    return cpu_has_avx2() ? update_avx2<kAdd> : update_portable<kAdd>;
 }
 
 }  // namespace
