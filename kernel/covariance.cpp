@@ -234,6 +234,127 @@ void row_combination(int nr, int nc, const double* v, const Matrix<double>& A, d
     for (int j = 0; j < nr; j++) add_multiple(out, v[j], A[j], 0, nc);
 }
 
+namespace {
+
+// max |a[i]| over [lo, hi) (0 for none; NaN never taken).
+template <class V>
+[[gnu::always_inline]] inline double max_magnitude_t(const double* a, int lo, int hi)
+{
+    constexpr int L = kLanes<V>;
+    double out = 0.0;
+    int i = lo;
+    if (hi - lo >= L) {
+        V best{};
+        for (; i + L <= hi; i += L) {
+            V v;
+            vec_load(v, a + i);
+            v = v < 0.0 ? -v : v;
+            best = v > best ? v : best;
+        }
+        double lanes[L];
+        vec_store(lanes, best);
+        for (double l : lanes)
+            if (l > out) out = l;
+    }
+    for (; i < hi; i++) {
+        const double v = std::fabs(a[i]);
+        if (v > out) out = v;
+    }
+    return out;
+}
+
+// sum_i (a[i]/scale)^2 over [lo, hi) in ascending i, the quotients a vector
+// at a time.
+template <class V>
+[[gnu::always_inline]] inline double scaled_square_sum_t(const double* a, double scale, int lo,
+                                                          int hi)
+{
+    constexpr int L = kLanes<V>;
+    double ss = 0.0;
+    int i = lo;
+    for (; i + L <= hi; i += L) {
+        V v;
+        vec_load(v, a + i);
+        v = v / scale;
+        v = v * v;
+        double sq[L];
+        vec_store(sq, v);
+        for (double q : sq) ss += q;
+    }
+    for (; i < hi; i++) ss += (a[i] / scale) * (a[i] / scale);
+    return ss;
+}
+
+// a[i] /= scale over [lo, hi).
+template <class V>
+[[gnu::always_inline]] inline void divide_by_t(double* a, double scale, int lo, int hi)
+{
+    constexpr int L = kLanes<V>;
+    int i = lo;
+    for (; i + L <= hi; i += L) {
+        V v;
+        vec_load(v, a + i);
+        vec_store(a + i, v / scale);
+    }
+    for (; i < hi; i++) a[i] /= scale;
+}
+
+struct ColumnOps {
+    double (*max_magnitude)(const double* a, int lo, int hi);
+    double (*scaled_square_sum)(const double* a, double scale, int lo, int hi);
+    void (*divide_by)(double* a, double scale, int lo, int hi);
+};
+
+template <class V>
+ColumnOps column_ops_portable_t()
+{
+    return {[](const double* a, int lo, int hi) { return max_magnitude_t<V>(a, lo, hi); },
+            [](const double* a, double scale, int lo, int hi) {
+                return scaled_square_sum_t<V>(a, scale, lo, hi);
+            },
+            [](double* a, double scale, int lo, int hi) { divide_by_t<V>(a, scale, lo, hi); }};
+}
+
+#if defined(SCORELINK_AVX2_DISPATCH)
+[[gnu::target("avx2")]] double max_magnitude_avx2(const double* a, int lo, int hi)
+{
+    return max_magnitude_t<VecD4>(a, lo, hi);
+}
+[[gnu::target("avx2")]] double scaled_square_sum_avx2(const double* a, double scale, int lo,
+                                                      int hi)
+{
+    return scaled_square_sum_t<VecD4>(a, scale, lo, hi);
+}
+[[gnu::target("avx2")]] void divide_by_avx2(double* a, double scale, int lo, int hi)
+{
+    divide_by_t<VecD4>(a, scale, lo, hi);
+}
+#endif
+
+const ColumnOps& column_ops()
+{
+    static const ColumnOps ops = [] {
+#if defined(SCORELINK_AVX2_DISPATCH)
+        if (cpu_has_avx2())
+            return ColumnOps{max_magnitude_avx2, scaled_square_sum_avx2, divide_by_avx2};
+#endif
+        return column_ops_portable_t<BaseVec>();
+    }();
+    return ops;
+}
+
+double max_magnitude(const double* a, int lo, int hi)
+{
+    return column_ops().max_magnitude(a, lo, hi);
+}
+double scaled_square_sum(const double* a, double scale, int lo, int hi)
+{
+    return column_ops().scaled_square_sum(a, scale, lo, hi);
+}
+void divide_by(double* a, double scale, int lo, int hi) { column_ops().divide_by(a, scale, lo, hi); }
+
+}  // namespace
+
 int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const double* colnorm,
                    double* c, double* d, int* pos, std::vector<char>& reflector)
 {
@@ -255,14 +376,9 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
         pos[k] = revealing ? -1 : k;
         if (revealing ? row >= m : k >= reflections) continue;
         double* a = At[k];
-        double scale = 0.0;
-        for (int i = row; i < m; i++) {
-            const double v = std::fabs(a[i]);
-            if (v > scale) scale = v;
-        }
+        const double scale = max_magnitude(a, row, m);
         if (scale <= kZeroColumn) continue;
-        double ss = 0.0;
-        for (int i = row; i < m; i++) ss += (a[i] / scale) * (a[i] / scale);
+        const double ss = scaled_square_sum(a, scale, row, m);
         if (revealing) {
             // a[0..row-1] are the column's coordinates on the accepted
             // directions; back substitution in R gives its coefficients on
@@ -283,7 +399,7 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
                 continue;
             }
         }
-        for (int i = row; i < m; i++) a[i] /= scale;
+        divide_by(a, scale, row, m);
         double sigma = std::sqrt(ss);
         if (a[row] <= 0.0) sigma = -sigma;
         a[row] += sigma;
