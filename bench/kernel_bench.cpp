@@ -128,7 +128,8 @@ void BM_KernelBandwidth(benchmark::State& state)
         x[i] = f.xv.minx + i * f.xv.incx;
         for (int v = 0; v < f.xv.nsv; v++) r[i] += f.xv.bfd[i][v] / f.xv.n;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(scorelink::kernel_bandwidth(nx, x.data(), r.data(), 1.0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scorelink::kernel_bandwidth(nx, x.data(), r.data(), 1.0));
     state.counters["points"] = nx;
 }
 BENCHMARK(BM_KernelBandwidth)->Args({29, 13})->Args({71, 31})->Unit(benchmark::kMicrosecond);

@@ -20,6 +20,9 @@ template <class T, class B>
     fast_exp_inplace<T, B>(x);
 }
 
-[[gnu::always_inline]] inline double cll_exp(double x) { return fast_exp(x); }
+[[gnu::always_inline]] inline double cll_exp(double x)
+{
+    return fast_exp(x);
+}
 
 }  // namespace scorelink::detail

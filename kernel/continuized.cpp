@@ -148,11 +148,9 @@ void Continuized::cdf_gradient(double t, double f, double* grad) const
     for (int j = 0; j < d_.J; j++) {
         const double zs = (d_.x[j] - d_.mu) / sigma;
         const double M = half * zs * zs + (1.0 - k_.a) * d_.x[j];
-        const double phi =
-            j < lo ? 1.0
-            : j >= hi
-                ? 0.0
-                : normal_cdf(((t - k_.a * d_.x[j]) - k_.shift) / k_.ah);
+        const double phi = j < lo    ? 1.0
+                           : j >= hi ? 0.0
+                                     : normal_cdf(((t - k_.a * d_.x[j]) - k_.shift) / k_.ah);
         grad[j] = phi - M * f;
     }
 }
@@ -336,8 +334,8 @@ double normal_pdf_params(int np, const double* params, double t)
     return normal_pdf((t - mu) / sigma) / sigma;
 }
 
-void kernel_moments(KERNEL_DENSITY f, double lo, double hi, int J, const double* x,
-                    const double* r, double h, double* out)
+void kernel_moments(KERNEL_DENSITY f, double lo, double hi, int J, const double* x, const double* r,
+                    double h, double* out)
 {
     // int g f over [lo, hi] for a weight g(t).
     auto integral = [&](auto g) {

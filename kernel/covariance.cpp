@@ -27,7 +27,6 @@ constexpr double kZeroColumn = 1e-13;
 
 }  // namespace
 
-
 // dot[c] = sum_i a[i] b[c][i] over i in [lo, hi) for c < n, each sum in
 // ascending i; eight or four columns at a time, as independent chains of
 // additions.
@@ -160,7 +159,6 @@ template <class V, bool kAdd>
     }
 }
 
-
 #if defined(SCORELINK_VECTORS)
 using BaseVec = VecD2;
 #else
@@ -267,7 +265,7 @@ template <class V>
 // at a time.
 template <class V>
 [[gnu::always_inline]] inline double scaled_square_sum_t(const double* a, double scale, int lo,
-                                                          int hi)
+                                                         int hi)
 {
     constexpr int L = kLanes<V>;
     double ss = 0.0;
@@ -320,8 +318,7 @@ ColumnOps column_ops_portable_t()
 {
     return max_magnitude_t<VecD4>(a, lo, hi);
 }
-[[gnu::target("avx2")]] double scaled_square_sum_avx2(const double* a, double scale, int lo,
-                                                      int hi)
+[[gnu::target("avx2")]] double scaled_square_sum_avx2(const double* a, double scale, int lo, int hi)
 {
     return scaled_square_sum_t<VecD4>(a, scale, lo, hi);
 }
@@ -351,7 +348,10 @@ double scaled_square_sum(const double* a, double scale, int lo, int hi)
 {
     return column_ops().scaled_square_sum(a, scale, lo, hi);
 }
-void divide_by(double* a, double scale, int lo, int hi) { column_ops().divide_by(a, scale, lo, hi); }
+void divide_by(double* a, double scale, int lo, int hi)
+{
+    column_ops().divide_by(a, scale, lo, hi);
+}
 
 }  // namespace
 
@@ -410,8 +410,7 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
         const int right = n - k - 1;
         for (int j = 0; j < right; j++) cols[j] = At[k + 1 + j];
         column_dots(a, cols.data(), right, row, m, dots.data());
-        for (int j = 0; j < right; j++)
-            subtract_multiple(At[k + 1 + j], dots[j] / c[k], a, row, m);
+        for (int j = 0; j < right; j++) subtract_multiple(At[k + 1 + j], dots[j] / c[k], a, row, m);
         reflector[k] = 1;
         row++;
     }
@@ -622,7 +621,8 @@ constexpr double kPow10d[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 
 // round(|v| 10^k) as printf rounds, v = m 2^e: from the rounded product
 // where it decides, else exactly.
-[[gnu::always_inline]] inline bool scaled_digits(double v, std::uint64_t m, int e, int k, std::uint64_t* q)
+[[gnu::always_inline]] inline bool scaled_digits(double v, std::uint64_t m, int e, int k,
+                                                 std::uint64_t* q)
 {
     if (k >= 0 && k <= 22 && round_product(std::fabs(v) * kPow10d[k], q)) return true;
     return scaled_round(m, e, k, q);
@@ -814,7 +814,8 @@ namespace {
 // writer: kFastRoom characters at most, or null) or else by slow, and
 // followed by sep; the room is checked once for the row.
 template <class Entry, class Put, class Slow>
-[[gnu::always_inline]] inline void number_row(TextBuffer& out, int n, Entry entry, Put put, Slow slow, const char* sep)
+[[gnu::always_inline]] inline void number_row(TextBuffer& out, int n, Entry entry, Put put,
+                                              Slow slow, const char* sep)
 {
     const std::size_t seplen = std::strlen(sep);
     const std::size_t each = kFastRoom + seplen;
@@ -838,11 +839,13 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
                   const Matrix<double>& Qt, const Matrix<double>& R, const Matrix<double>& A0t,
                   const Matrix<double>& C)
 {
-    auto fixed0 = [](char* p, double v) __attribute__((always_inline)) {
+    auto fixed0 = [](char* p, double v) __attribute__((always_inline))
+    {
         return put_fixed<0>(p, v, 1);
     };
     auto fixed0_slow = [&out](double v) { out.fixed(v, 1, 0); };
-    auto fixed8 = [](char* p, double v) __attribute__((always_inline)) {
+    auto fixed8 = [](char* p, double v) __attribute__((always_inline))
+    {
         return put_fixed<8>(p, v, 10);
     };
     auto fixed8_slow = [&out](double v) { out.fixed(v, 10, 8); };
@@ -850,7 +853,8 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
     out.text("B matrix \n ");
     for (int k = 0; k < P; k++) {
         const double* b = B[k];
-        number_row(out, K, [b](int j) { return b[j]; }, fixed0, fixed0_slow, " ");
+        number_row(
+            out, K, [b](int j) { return b[j]; }, fixed0, fixed0_slow, " ");
         out.text("\n\n ");
     }
     out.text("\n\n ");
@@ -860,7 +864,8 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
     auto block = [&](const char* title, int rows, int cols, auto entry, const char* sep) {
         out.text(title);
         for (int i = 0; i < rows; i++) {
-            number_row(out, cols, [&](int k) { return entry(i, k); }, fixed8, fixed8_slow, sep);
+            number_row(
+                out, cols, [&](int k) { return entry(i, k); }, fixed8, fixed8_slow, sep);
             out.text("\n ");
         }
         out.text("\n ");
@@ -894,12 +899,14 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
         for (int l = 0; l < right; l++) cols[l] = Qt[k + 1 + l];
         column_dots(Qt[k], cols.data(), right, 0, K, dots.data());
         for (int l = 0; l < right; l++)
-            if (std::fabs(dots[l]) > 1e-9) out.printf_line("not orthogonal for %d %d \n", k, k + 1 + l);
+            if (std::fabs(dots[l]) > 1e-9)
+                out.printf_line("not orthogonal for %d %d \n", k, k + 1 + l);
     }
 
     // " %13.10e " entries: the leading blank written with the previous
     // entry's separator.
-    auto sci10 = [](char* p, double v) __attribute__((always_inline)) {
+    auto sci10 = [](char* p, double v) __attribute__((always_inline))
+    {
         return put_sci<10>(p, v, 13);
     };
     auto sci10_slow = [&out](double v) { out.sci(v, 13, 10); };
@@ -907,7 +914,8 @@ void bmatrix_text(TextBuffer& out, int K, int P, const Matrix<double>& B, const 
     for (int i = 0; i < K; i++) {
         const double* c = C[i];
         out.put(' ');
-        number_row(out, P - 1, [c](int k) { return c[k]; }, sci10, sci10_slow, "  ");
+        number_row(
+            out, P - 1, [c](int k) { return c[k]; }, sci10, sci10_slow, "  ");
         if (P > 0) {
             out.sci(c[P - 1], 13, 10);
             out.put(' ');

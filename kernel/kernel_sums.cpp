@@ -80,8 +80,8 @@ struct WindowTrack {
 // operations. The window is the union of the lanes' windows: a lane
 // outside its own window gets the exact value of the term there.
 template <KernelSum kWhat, class V, class B, int G>
-[[gnu::always_inline]] inline void sums_vectors(const KernelTerms& k, int n, const double* t,
-                                                int g, WindowTrack& w, double* out)
+[[gnu::always_inline]] inline void sums_vectors(const KernelTerms& k, int n, const double* t, int g,
+                                                WindowTrack& w, double* out)
 {
     constexpr int L = kLanes<V>;
     double tl[G * L];
@@ -148,15 +148,15 @@ template <class V, class B>
                                              const double* t, double* out)
 {
     switch (what) {
-    case KernelSum::kDensity:
-        sums_of<KernelSum::kDensity, V, B>(k, n, t, out);
-        break;
-    case KernelSum::kSlope:
-        sums_of<KernelSum::kSlope, V, B>(k, n, t, out);
-        break;
-    case KernelSum::kDistribution:
-        sums_of<KernelSum::kDistribution, V, B>(k, n, t, out);
-        break;
+        case KernelSum::kDensity:
+            sums_of<KernelSum::kDensity, V, B>(k, n, t, out);
+            break;
+        case KernelSum::kSlope:
+            sums_of<KernelSum::kSlope, V, B>(k, n, t, out);
+            break;
+        case KernelSum::kDistribution:
+            sums_of<KernelSum::kDistribution, V, B>(k, n, t, out);
+            break;
     }
 }
 
@@ -164,16 +164,14 @@ template <class V, class B>
 
 #if defined(SCORELINK_VECTORS)
 
-void kernel_sums_portable(const KernelTerms& k, KernelSum what, int n, const double* t,
-                          double* out)
+void kernel_sums_portable(const KernelTerms& k, KernelSum what, int n, const double* t, double* out)
 {
     sums_body<VecD2, VecU2>(k, what, n, t, out);
 }
 
 #else
 
-void kernel_sums_portable(const KernelTerms& k, KernelSum what, int n, const double* t,
-                          double* out)
+void kernel_sums_portable(const KernelTerms& k, KernelSum what, int n, const double* t, double* out)
 {
     sums_body<double, std::uint64_t>(k, what, n, t, out);
 }

@@ -16,7 +16,10 @@ bool cpu_has_avx2()
 
 #else
 
-bool cpu_has_avx2() { return false; }
+bool cpu_has_avx2()
+{
+    return false;
+}
 
 #endif
 

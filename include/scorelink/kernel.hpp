@@ -84,8 +84,8 @@ using KERNEL_DENSITY = double (*)(int J, const double* x, const double* r, doubl
 // I of f there: mu = int t f / I, var = int (t - mu)^2 f / I, skewness =
 // int (t - mu)^3 f / I / sd^3, kurtosis = int (t - mu)^4 f / I / sd^4;
 // out[0..3] = mu, sd, skewness, kurtosis.
-void kernel_moments(KERNEL_DENSITY f, double lo, double hi, int J, const double* x,
-                    const double* r, double h, double* out);
+void kernel_moments(KERNEL_DENSITY f, double lo, double hi, int J, const double* x, const double* r,
+                    double h, double* out);
 
 // ---------------------------------------------------------------------------
 // Standard errors of equating

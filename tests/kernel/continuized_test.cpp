@@ -332,9 +332,9 @@ TEST(KernelMoments, ClosedFormsOfTheContinuizedDistribution)
         for (double h : {1.5, 2.2, 3.0}) {
             SCOPED_TRACE(h);
             const double a = std::sqrt(m2 / (m2 + h * h));
-            const double want[4] = {mu, sd, a * a * a * m3 / (sd * sd * sd),
-                                    a * a * a * a * (m4 + 6 * h * h * m2 + 3 * h * h * h * h) /
-                                        (m2 * m2)};
+            const double want[4] = {
+                mu, sd, a * a * a * m3 / (sd * sd * sd),
+                a * a * a * a * (m4 + 6 * h * h * m2 + 3 * h * h * h * h) / (m2 * m2)};
             // Ten standard deviations each way: the tails beyond hold less
             // than 1e-15.
             const double lo = mu - 10.0 * sd, hi = mu + 10.0 * sd;

@@ -51,7 +51,8 @@ std::vector<Case> cases()
     for (double& v : tails.r) v /= s2;
     out.push_back(smooth);
     out.push_back(tails);
-    out.push_back({"half points", {10, 10.5, 11, 11.5, 12, 12.5}, {0.1, 0.25, 0.3, 0.15, 0.1, 0.1}});
+    out.push_back(
+        {"half points", {10, 10.5, 11, 11.5, 12, 12.5}, {0.1, 0.25, 0.3, 0.15, 0.1, 0.1}});
     out.push_back({"unordered", {3, 0, 5, 1, 4, 2}, {0.2, 0.1, 0.15, 0.25, 0.2, 0.1}});
     return out;
 }
@@ -205,8 +206,7 @@ TEST(KernelSums, PenaltiesAgreeWithTheLiteralPenalties)
             // terms can do to pen1 (a sum of squares of small differences).
             double pen1 = 0.0, pen2 = 0.0, mag = 0.0, tol = 0.0;
             for (int j = 0; j < J; j++) {
-                const double e =
-                    literal(k, d::KernelSum::kDensity, c.x[j], &mag) / k.ah - c.r[j];
+                const double e = literal(k, d::KernelSum::kDensity, c.x[j], &mag) / k.ah - c.r[j];
                 pen1 += e * e;
                 const double de = 1e-15 * mag / k.ah;
                 tol += (2.0 * std::fabs(e) + de) * de;
