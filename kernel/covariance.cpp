@@ -419,7 +419,7 @@ int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const doubl
 }
 
 void covariance_factor(int K, int P, int N, const Matrix<double>& B, const double* p,
-                       Matrix<double>& C, CFactorWork& w)
+                       Matrix<double>& C, CFactorWork& w, bool keep_a0)
 {
     // A = S B' with S = diag(sqrt p) - sqrt(p) p', formed without S:
     // A[i][k] = sqrt(p_i) (B[k][i] - sum_j p_j B[k][j]). The work matrices
@@ -440,7 +440,7 @@ void covariance_factor(int K, int P, int N, const Matrix<double>& B, const doubl
         }
         w.colnorm[k] = std::sqrt(ss);
     }
-    w.A0t = w.At;
+    if (keep_a0) w.A0t = w.At;
 
     const int rows = K > P ? K : P;
     w.c.assign(rows, 0.0);
@@ -489,7 +489,7 @@ void covariance_factor(int K, int P, int N, const Matrix<double>& B, const doubl
 void c_matrix(int K, int P, int N, const Matrix<double>& B, const double* p, Matrix<double>& C,
               CFactorWork& work, bool write_file)
 {
-    covariance_factor(K, P, N, B, p, C, work);
+    covariance_factor(K, P, N, B, p, C, work, write_file);
     if (write_file)
         write_bmatrix_file("Bmatrix.out", K, P, B, work.At, work.Qt, work.R, work.A0t, C);
 }

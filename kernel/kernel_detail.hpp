@@ -231,8 +231,10 @@ struct CFactorWork {
     Matrix<double> At, A0t, Qt;  // decomposed A, A before, Q: columns as rows
     Matrix<double> R;
 };
+// The factor into C; with keep_a0 work.A0t keeps the premultiplied design
+// (which only the diagnostic file needs).
 void covariance_factor(int K, int P, int N, const Matrix<double>& B, const double* p,
-                       Matrix<double>& C, CFactorWork& work);
+                       Matrix<double>& C, CFactorWork& work, bool keep_a0);
 // covariance_factor and, when write_file, the diagnostic file "Bmatrix.out".
 // A routine that builds two factors writes the file only for the second,
 // which is all the file would hold in the end.
