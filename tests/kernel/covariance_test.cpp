@@ -598,6 +598,16 @@ TEST(KernelCMatrix, PrintfFormatsReproducedExactly)
                                   0.000000015,
                                   123456789012.0,
                                   -0.49999999999999994};
+    // Values next to the halfway points of the printed digits, where the
+    // rounded product of the value and the power of ten can lie exactly
+    // halfway while the value itself does not.
+    for (int k = 0; k < 2000; k++) {
+        values.push_back((k + 0.5) * 1e-8);
+        values.push_back(-(k + 0.5) * 1e-8 - 3.0);
+        values.push_back(k + 0.5);
+        values.push_back((12345678901.0 + 2 * k + 0.5) * 1e-13);
+        values.push_back((10000000000.0 + k + 0.5) * 1e-17);
+    }
     for (int i = 0; i < 20000; i++) {
         const double v = (uniform() - 0.5) * std::pow(10.0, uniform() * 30 - 18);
         values.push_back(v);
