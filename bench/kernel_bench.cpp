@@ -118,4 +118,20 @@ void BM_KernelSeeChained(benchmark::State& state)
 }
 BENCHMARK(BM_KernelSeeChained)->Args({29, 13})->Args({71, 31})->Unit(benchmark::kMillisecond);
 
+// The bandwidth search alone, on the X margin of population 1's fit.
+void BM_KernelBandwidth(benchmark::State& state)
+{
+    const Fits& f = fits(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int nx = f.xv.nsx;
+    std::vector<double> x(nx), r(nx, 0.0);
+    for (int i = 0; i < nx; i++) {
+        x[i] = f.xv.minx + i * f.xv.incx;
+        for (int v = 0; v < f.xv.nsv; v++) r[i] += f.xv.bfd[i][v] / f.xv.n;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scorelink::kernel_bandwidth(nx, x.data(), r.data(), 1.0));
+    state.counters["points"] = nx;
+}
+BENCHMARK(BM_KernelBandwidth)->Args({29, 13})->Args({71, 31})->Unit(benchmark::kMicrosecond);
+
 }  // namespace

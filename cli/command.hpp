@@ -21,5 +21,7 @@ using AddCommand = Runner (*)(CLI::App& app);
 
 Runner add_describe(CLI::App& app);
 Runner add_equate(CLI::App& app);
+Runner add_irt_link(CLI::App& app);
+Runner add_irt_equate(CLI::App& app);
 
 }  // namespace scorelink::cli

@@ -24,8 +24,8 @@ struct DescribeOptions {
 int run_describe(const DescribeOptions& o, const std::vector<std::string>& arguments)
 {
     if (o.file.empty()) usage_error("FILE", "give the data file to describe");
-    const InputSpec spec = resolve_input(o.input, 0, true);
-    const bool two = spec.bivariate();
+    const InputLayout layout = resolve_input(o.input, 0, true);
+    const bool two = layout.bivariate();
     if (o.scale.empty()) usage_error("--scale", "give the score scale MIN..MAX[:INC]");
     const Scale s1 = parse_scale("--scale", o.scale);
     Scale s2;
@@ -53,7 +53,7 @@ int run_describe(const DescribeOptions& o, const std::vector<std::string>& argum
     ScoreTable table;
     if (!two) {
         USTATS s;
-        read_ustats(o.file, spec, s1, id1, &s);
+        read_ustats(o.file, layout, s1, id1, &s);
         Print_UnivStats(out.report(), title.c_str(), &s);
         doc["stats"] = json_ustats(s);
         for (int i = 0; i < s.ncat; i++) table.scores.push_back(index_score(i, s.min, s.inc));
@@ -66,7 +66,7 @@ int run_describe(const DescribeOptions& o, const std::vector<std::string>& argum
         table.add("prd", s.prd.data());
     } else {
         BSTATS b;
-        read_bstats(o.file, spec, s1, s2, id1, id2, &b);
+        read_bstats(o.file, layout, s1, s2, id1, id2, &b);
         Print_BivStats(out.report(), title.c_str(), &b, o.no_tables ? 0 : 1);
         doc["stats"] = json_bstats(b);
         // One row per score of variable 1: its margin, then the frequencies

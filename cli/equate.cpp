@@ -1,23 +1,34 @@
 // equate: observed-score equating of form X to form Y in the random-groups
 // (rg), single-group (sg) or common-item non-equivalent groups (cineg)
 // design, without presmoothing or with beta-binomial or log-linear
-// presmoothing, optionally with scale scores and bootstrap standard errors.
+// presmoothing, by kernel or continuized log-linear equating of log-linear
+// fits, optionally postsmoothed by cubic splines, with scale scores and
+// bootstrap standard errors.
 //
 // What a run does is one row of the table of procedures below: the design
 // and smoothing it serves, the method codes its wrapper takes, the
 // presmoothing step, the wrapper call and the print function. A new family
-// of equating (another smoothing, continuized log-linear, kernel) is one
-// more row, with its options added in add_equate and checked in resolve().
+// of equating is one more row, with its options added in add_equate and
+// checked in resolve().
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <scorelink/scorelink.hpp>
 
 #include "command.hpp"
+#include "files.hpp"
 #include "inputs.hpp"
 #include "output.hpp"
 
@@ -35,12 +46,13 @@ struct EquateOptions {
     std::string xscale, yscale, vscale;
     std::string method, anchor, w1, rv1, rv2, anchor_items;
     bool densities = false;
-    std::string smooth;
+    std::string smooth, continuize;
     std::string parameters, reliability;
     std::string degrees, design_matrix, criterion, criterion_type, criterion_on;
     std::vector<std::string> cross;
-    std::string yct, round, range;
-    std::string boot, seed;
+    std::string postsmooth, prlow, prhigh, se_xy, se_yx, postsmooth_detail;
+    ScaleScoreOptions ss;
+    std::string boot, seed, threads;
     bool bias = false;
     OutputOptions out;
 };
@@ -68,8 +80,9 @@ using PrintEquating = void (*)(std::FILE*, const char*, const INALL*, const RAWE
 
 // One way of equating: a design and a smoothing with its wrapper.
 struct Procedure {
-    char design;          // 'R', 'S', 'C'
-    const char* smooth;   // value of --smooth
+    char design;             // 'R', 'S', 'C'
+    const char* smooth;      // value of --smooth
+    const char* continuize;  // value of --continuize
     const char* methods;  // method codes the wrapper takes
     const char* all;      // the wrapper calls of --method all
     bool bootstrap;       // Wrapper_BootLoop can resample it
@@ -80,12 +93,19 @@ struct Procedure {
     void (*equate)(const Analysis& a, const Settings& s, char method, INALL* inall,
                    RAWEQ_RESULTS* r);
     PrintEquating print;
+    // Postsmoothing (null: not available): the analysis of Y to X (b) from
+    // that of X to Y (a),
+    // under the settings of the reversed direction; a fit that is not the
+    // same with the forms exchanged is made again (its report and results
+    // go to report and fits).
+    void (*reverse)(const EquateOptions& o, const Analysis& a, const Settings& rs, Analysis& b,
+                    std::FILE* report, const char* title, Json& fits);
 };
 
 struct Settings {
     const Procedure* proc = nullptr;
     std::string codes;  // one wrapper call per code, in order
-    InputSpec input;
+    InputLayout input;
     Scale xs, ys, vs;
     int anchor = 0;
     double w1 = -1.0;  // outside [0, 1]: weights proportional to the sample sizes
@@ -105,6 +125,12 @@ struct Settings {
     int nboot = 0;
     int seed = -1;
     int bias = 0;
+    int threads = 0;  // 0: Wrapper_BootLoop; N: Wrapper_BootLoopThreads on N threads
+    bool postsmooth = false;
+    double ps_s = 0.0;
+    double prlow = 0.5, prhigh = 99.5;
+    int ps_detail = 2;
+    bool se_files = false;  // standard errors from --se-xy and --se-yx, not the bootstrap
     std::string title;
 };
 
@@ -189,33 +215,119 @@ void equate_rg_betabin(const Analysis& a, const Settings&, char m, INALL* inall,
     Wrapper_RGBetaBin('R', m, 'B', &a.x, &a.y, &a.bbx, &a.bby, 0, inall, r);
 }
 
-void equate_rg_loglin(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
+// The wrappers of log-linear fits take the same arguments in each design:
+// equipercentile (Wrapper_RGLogLin, ...), kernel (Wrapper_RGKernel, ...) and
+// continuized log-linear equating (Wrapper_RGContLL, ...).
+template <auto wrapper>
+void equate_rg_fits(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
 {
-    Wrapper_RGLogLin('R', m, 'L', &a.x, &a.y, &a.ullx, &a.ully, 0, inall, r);
+    wrapper('R', m, 'L', &a.x, &a.y, &a.ullx, &a.ully, 0, inall, r);
 }
 
-void equate_sg_loglin(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
+template <auto wrapper>
+void equate_sg_fits(const Analysis& a, const Settings&, char m, INALL* inall, RAWEQ_RESULTS* r)
 {
-    Wrapper_SGLogLin('S', m, 'L', &a.xy, &a.bllxy, 0, inall, r);
+    wrapper('S', m, 'L', &a.xy, &a.bllxy, 0, inall, r);
 }
 
-void equate_cg_loglin(const Analysis& a, const Settings& s, char m, INALL* inall, RAWEQ_RESULTS* r)
+template <auto wrapper>
+void equate_cg_fits(const Analysis& a, const Settings& s, char m, INALL* inall, RAWEQ_RESULTS* r)
 {
-    Wrapper_CGLogLin('C', m, 'L', s.w1, s.anchor, a.rv1, a.rv2, &a.xv, &a.yv, &a.bllxv, &a.bllyv,
-                     0, inall, r);
+    wrapper('C', m, 'L', s.w1, s.anchor, a.rv1, a.rv2, &a.xv, &a.yv, &a.bllxv, &a.bllyv, 0, inall,
+            r);
 }
 
+// The kernel wrappers write their diagnostic file "Bmatrix.out" into the
+// current directory: they run in a private directory, so that the file
+// replaces none of the user's and is removed with it.
+template <void (*equate)(const Analysis&, const Settings&, char, INALL*, RAWEQ_RESULTS*)>
+void in_scratch_directory(const Analysis& a, const Settings& s, char m, INALL* inall,
+                          RAWEQ_RESULTS* r)
+{
+    const ScratchFile diagnostics("Bmatrix.out");
+    WorkingDirectory here(std::filesystem::path(diagnostics.path()).parent_path().string());
+    equate(a, s, m, inall, r);
+    here.restore();
+}
+
+// ---------------------------------------------------------------------------
+// The Y-to-X direction of postsmoothing
+// ---------------------------------------------------------------------------
+
+// Random groups: the two groups and their fits change places.
+void reverse_rg(const EquateOptions&, const Analysis& a, const Settings&, Analysis& b, std::FILE*,
+                const char*, Json&)
+{
+    b.x = a.y;
+    b.y = a.x;
+    b.bbx = a.bby;
+    b.bby = a.bbx;
+    b.ullx = a.ully;
+    b.ully = a.ullx;
+}
+
+// Single group: the file read with Y first.
+void reverse_sg(const EquateOptions& o, const Analysis&, const Settings& rs, Analysis& b,
+                std::FILE*, const char*, Json&)
+{
+    read_bstats(o.xy, rs.input, rs.xs, rs.ys, 'Y', 'X', &b.xy);
+}
+
+// The same, with the bivariate fit of (Y, X).
+void reverse_sg_loglin(const EquateOptions& o, const Analysis& a, const Settings& rs, Analysis& b,
+                       std::FILE* report, const char* title, Json& fits)
+{
+    reverse_sg(o, a, rs, b, report, title, fits);
+    fit_bivll(&b.xy, 0, rs, report, title, &b.bllxy);
+    fits["xy"] = json_bll_fit(b.bllxy);
+}
+
+// CINEG: population 2 (Y and the anchor) becomes population 1.
+void reverse_cg(const EquateOptions&, const Analysis& a, const Settings&, Analysis& b, std::FILE*,
+                const char*, Json&)
+{
+    b.xv = a.yv;
+    b.yv = a.xv;
+    b.bllxv = a.bllyv;
+    b.bllyv = a.bllxv;
+    b.rv1 = a.rv2;
+    b.rv2 = a.rv1;
+}
+
+// Kernel and continuized log-linear equating have no version of modified
+// frequency estimation (the wrappers give its column zeros), so the CINEG
+// rows offer frequency estimation (post-stratification), chained equating
+// and both; the bootstrap does not replicate them.
 const Procedure procedures[] = {
-    {'R', "none", "MLE", "MLE", true, nullptr, equate_rg, Print_RGEquate},
-    {'S', "none", "MLE", "MLE", true, nullptr, equate_sg, Print_SGEquate},
-    {'C', "none", "MLEFGCHA", "LA", true, nullptr, equate_cg, Print_CGEquate},
-    {'R', "betabin", "E", "E", true, presmooth_betabin, equate_rg_betabin, Print_RGBetaBin},
-    {'R', "loglinear", "E", "E", true, presmooth_unill, equate_rg_loglin, Print_RGLogLin},
-    {'S', "loglinear", "E", "E", true, presmooth_bivll_sg, equate_sg_loglin, Print_SGLogLin},
-    {'C', "loglinear", "EFGCHA", "A", true, presmooth_bivll_cg, equate_cg_loglin, Print_CGLogLin},
+    {'R', "none", "none", "MLE", "MLE", true, nullptr, equate_rg, Print_RGEquate, reverse_rg},
+    {'S', "none", "none", "MLE", "MLE", true, nullptr, equate_sg, Print_SGEquate, reverse_sg},
+    {'C', "none", "none", "MLEFGCHA", "LA", true, nullptr, equate_cg, Print_CGEquate, reverse_cg},
+    {'R', "betabin", "none", "E", "E", true, presmooth_betabin, equate_rg_betabin,
+     Print_RGBetaBin, reverse_rg},
+    {'R', "loglinear", "none", "E", "E", true, presmooth_unill,
+     equate_rg_fits<Wrapper_RGLogLin>, Print_RGLogLin, reverse_rg},
+    {'S', "loglinear", "none", "E", "E", true, presmooth_bivll_sg,
+     equate_sg_fits<Wrapper_SGLogLin>, Print_SGLogLin, reverse_sg_loglin},
+    {'C', "loglinear", "none", "EFGCHA", "A", true, presmooth_bivll_cg,
+     equate_cg_fits<Wrapper_CGLogLin>, Print_CGLogLin, reverse_cg},
+    {'R', "loglinear", "kernel", "E", "E", false, presmooth_unill,
+     in_scratch_directory<equate_rg_fits<Wrapper_RGKernel>>, Print_RGKernel, nullptr},
+    {'S', "loglinear", "kernel", "E", "E", false, presmooth_bivll_sg,
+     in_scratch_directory<equate_sg_fits<Wrapper_SGKernel>>, Print_SGKernel, nullptr},
+    {'C', "loglinear", "kernel", "ECH", "H", false, presmooth_bivll_cg,
+     in_scratch_directory<equate_cg_fits<Wrapper_CGKernel>>, Print_CGKernel, nullptr},
+    {'R', "loglinear", "loglinear", "E", "E", false, presmooth_unill,
+     equate_rg_fits<Wrapper_RGContLL>, Print_RGContLL, nullptr},
+    {'S', "loglinear", "loglinear", "E", "E", false, presmooth_bivll_sg,
+     equate_sg_fits<Wrapper_SGContLL>, Print_SGContLL, nullptr},
+    {'C', "loglinear", "loglinear", "ECH", "H", false, presmooth_bivll_cg,
+     equate_cg_fits<Wrapper_CGContLL>, Print_CGContLL, nullptr},
 };
 
 const char* const smoothings[] = {"none", "betabin", "loglinear"};
+const char* const continuizations[] = {"none", "kernel", "loglinear"};
+
+bool continuized(const Procedure& p) { return std::strcmp(p.continuize, "none") != 0; }
 
 // ---------------------------------------------------------------------------
 // Method names
@@ -246,13 +358,16 @@ const MethodName method_names[] = {
     {"modified-frequency-estimation", nullptr, "F"},
     {"fe-mfe", nullptr, "G"},
     {"chained-equipercentile", nullptr, "C"},
+    {"chained", nullptr, "C"},
     {"fe-chained", nullptr, "H"},
 };
 
 // The name of a code in the CSV header of the random-groups and
 // single-group designs, whose one method label is "y-equiv".
-const char* rs_method_name(char code)
+const char* rs_method_name(const Procedure& p, char code)
 {
+    if (std::strcmp(p.continuize, "kernel") == 0) return "kernel";
+    if (continuized(p)) return "cll";
     return code == 'M' ? "mean" : code == 'L' ? "linear" : "equipercentile";
 }
 
@@ -278,9 +393,10 @@ std::string resolve_method(const std::string& text, const Procedure& p)
     }
     std::string letters;
     for (const char* c = p.methods; *c; c++) letters += std::string(letters.empty() ? "" : " ") + *c;
+    const std::string with = continuized(p) ? std::string(" with --continuize ") + p.continuize
+                                            : std::string(" with --smooth ") + p.smooth;
     usage_error("--method", "'" + text + "' is not a method of --design " + design_name(p.design) +
-                                " with --smooth " + p.smooth + "; choose " + names +
-                                "all, or a code " + letters);
+                                with + "; choose " + names + "all, or a code " + letters);
 }
 
 // ---------------------------------------------------------------------------
@@ -342,6 +458,9 @@ void resolve_cineg(const EquateOptions& o, Settings& s)
     if ((kr20 || kr21) && s.anchor_nitems < 2)
         usage_error("--anchor-items", "KR-20 and KR-21 need at least 2 anchor items");
 
+    if (o.densities && continuized(*s.proc))
+        usage_error("--densities", "synthetic densities belong to equipercentile equating, not "
+                                   "to continuized distributions");
     if (o.densities && s.codes.find_first_of("EFGA") == std::string::npos)
         usage_error("--densities", "synthetic densities belong to the methods E, F, G and A");
     s.densities = o.densities;
@@ -424,6 +543,55 @@ void resolve_loglinear(const EquateOptions& o, Settings& s)
         s.raw_crit = parse_choice("--criterion-on", o.criterion_on, {"raw", "design"}) == "raw";
 }
 
+// More threads than this gain nothing on any machine the program runs on.
+constexpr int max_threads = 256;
+
+void resolve_postsmoothing(const EquateOptions& o, Settings& s, std::vector<std::string>& inputs)
+{
+    if (o.postsmooth.empty()) {
+        const char* why = "used only with --postsmooth";
+        not_with(o.prlow, "--prlow", why);
+        not_with(o.prhigh, "--prhigh", why);
+        not_with(o.se_xy, "--se-xy", why);
+        not_with(o.se_yx, "--se-yx", why);
+        not_with(o.postsmooth_detail, "--postsmooth-detail", why);
+        return;
+    }
+    if (!s.proc->reverse)
+        usage_error("--postsmooth", "smooths equipercentile equivalents, not those of continuized "
+                                    "distributions");
+    s.postsmooth = true;
+    s.ps_s = parse_real("--postsmooth", o.postsmooth);
+    if (s.ps_s < 0.0) usage_error("--postsmooth", "the smoothing parameter must not be negative");
+    const bool cineg = s.proc->design == 'C';
+    if (s.codes.size() != 1 || !std::strchr(cineg ? "EFC" : "E", s.codes[0]))
+        usage_error("--method", cineg ? "postsmoothing needs one of the methods fe, mfe and "
+                                        "chained-equipercentile (E, F, C)"
+                                      : "postsmoothing needs the method equipercentile (E)");
+    if (s.xs.min != s.ys.min || s.xs.inc != s.ys.inc)
+        usage_error("--yscale", "postsmoothing needs forms whose scales share the lowest score "
+                                "and the increment");
+    if (!o.prlow.empty()) s.prlow = parse_real_in("--prlow", o.prlow, 0.0, 100.0);
+    if (!o.prhigh.empty()) s.prhigh = parse_real_in("--prhigh", o.prhigh, 0.0, 100.0);
+    if (s.prhigh <= s.prlow) usage_error("--prhigh", "must lie above --prlow");
+    if (!o.postsmooth_detail.empty())
+        s.ps_detail = parse_int_in("--postsmooth-detail", o.postsmooth_detail, 0, 2);
+
+    if (!o.se_xy.empty() || !o.se_yx.empty()) {
+        if (o.se_xy.empty()) usage_error("--se-xy", "--se-yx needs the standard errors of X to Y");
+        if (o.se_yx.empty()) usage_error("--se-yx", "--se-xy needs the standard errors of Y to X");
+        if (s.nboot > 0)
+            usage_error("--se-xy", "the standard errors come from --boot or from --se-xy and "
+                                   "--se-yx, not both");
+        add_input("--se-xy", o.se_xy, inputs);
+        add_input("--se-yx", o.se_yx, inputs);
+        s.se_files = true;
+    } else if (s.nboot == 0) {
+        usage_error("--postsmooth", "needs standard errors of both directions: give --boot N or "
+                                    "--se-xy and --se-yx");
+    }
+}
+
 Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
 {
     Settings s;
@@ -435,8 +603,16 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
                          : parse_choice("--smooth", o.smooth,
                                         std::vector<std::string>(std::begin(smoothings),
                                                                  std::end(smoothings)));
+    const std::string continuize =
+        o.continuize.empty()
+            ? "none"
+            : parse_choice("--continuize", o.continuize,
+                           std::vector<std::string>(std::begin(continuizations),
+                                                    std::end(continuizations)));
+    if (continuize != "none" && smooth != "loglinear")
+        usage_error("--continuize", "continuizes log-linear fits: give --smooth loglinear");
     for (const Procedure& p : procedures)
-        if (p.design == d && smooth == p.smooth) s.proc = &p;
+        if (p.design == d && smooth == p.smooth && continuize == p.continuize) s.proc = &p;
     if (!s.proc) {
         std::string designs;
         for (const Procedure& p : procedures)
@@ -449,16 +625,13 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
         if (o.xy.empty()) usage_error("--xy", "--design sg needs the file of X and Y");
         not_with(o.x, "--x", "--design sg reads both forms from --xy");
         not_with(o.y, "--y", "--design sg reads both forms from --xy");
-        check_readable("--xy", o.xy);
-        inputs.push_back(o.xy);
+        add_input("--xy", o.xy, inputs);
     } else {
         if (o.x.empty()) usage_error("--x", "give the data file of form X");
         if (o.y.empty()) usage_error("--y", "give the data file of form Y");
         not_with(o.xy, "--xy", "only --design sg reads --xy");
-        check_readable("--x", o.x);
-        check_readable("--y", o.y);
-        inputs.push_back(o.x);
-        inputs.push_back(o.y);
+        add_input("--x", o.x, inputs);
+        add_input("--y", o.y, inputs);
     }
     s.input = resolve_input(o.input, d == 'R' ? 1 : 2, d == 'R');
     if (o.xscale.empty()) usage_error("--xscale", "give the score scale of form X");
@@ -499,26 +672,18 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
     }
 
     // Scale scores.
-    if (!o.yct.empty()) {
-        check_readable("--yct", o.yct);
-        inputs.push_back(o.yct);
-        s.scale_scores = true;
-        if (!o.round.empty()) s.ss_digit = parse_int_in("--round", o.round, 1, 9);
-        if (s.ss_digit > 0 && o.range.empty())
-            usage_error("--range", "rounded scale scores need the lowest and highest, e.g. 1..36");
-        if (!o.range.empty()) {
-            if (s.ss_digit == 0) usage_error("--range", "limits rounded scale scores: give --round");
-            parse_int_range("--range", o.range, &s.ss_low, &s.ss_high);
-        }
-    } else {
-        not_with(o.round, "--round", "rounds the scale scores of --yct");
-        not_with(o.range, "--range", "limits the scale scores of --yct");
-    }
+    const ScaleScoreSpec ss = resolve_scale_scores(o.ss, inputs);
+    s.scale_scores = ss.wanted;
+    s.ss_digit = ss.digit;
+    s.ss_low = ss.low;
+    s.ss_high = ss.high;
 
     // Bootstrap.
     if (!o.boot.empty()) {
         if (!s.proc->bootstrap)
-            usage_error("--boot", "no bootstrap is available for this design and smoothing");
+            usage_error("--boot", continuized(*s.proc)
+                                      ? "the bootstrap does not replicate continuized equating"
+                                      : "no bootstrap is available for this design and smoothing");
         s.nboot = parse_int_in("--boot", o.boot, 2, INT_MAX);
         if (!o.seed.empty()) {
             s.seed = parse_int("--seed", o.seed);
@@ -526,10 +691,13 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
                 usage_error("--seed", "give a negative whole number (it starts the generator)");
         }
         s.bias = o.bias ? 1 : 0;
+        if (!o.threads.empty()) s.threads = parse_int_in("--threads", o.threads, 1, max_threads);
     } else {
         not_with(o.seed, "--seed", "used only with --boot");
+        not_with(o.threads, "--threads", "used only with --boot");
         if (o.bias) usage_error("--bias", "used only with --boot");
     }
+    resolve_postsmoothing(o, s, inputs);
 
     s.title = title_or(o.out, d == 'S' ? "scorelink equate: " + o.xy
                                        : "scorelink equate: " + o.x + " to " + o.y);
@@ -602,24 +770,205 @@ void anchor_reliabilities(const EquateOptions& o, const Settings& s, Analysis& a
     doc["anchor_reliability"] = rel;
 }
 
+// The records of one wrapper call and of what follows it.
+struct Run {
+    INALL inall;
+    RAWEQ_RESULTS r;
+    SSEQ_RESULTS ss;
+    BOOT_RAW_SE braw;
+    BOOT_SS_SE bss;
+};
+
+// One wrapper call on the analysis a and its report, the synthetic
+// densities, the scale scores (when scale_scores) and the bootstrap
+// standard errors, which draw from *seed.
+void equate_call(const Analysis& a, const Settings& s, char code, bool scale_scores,
+                 const std::string& yct, std::FILE* report, const char* title, int* seed, Run& run)
+{
+    s.proc->equate(a, s, code, &run.inall, &run.r);
+    s.proc->print(report, title, &run.inall, &run.r);
+    if (s.densities && std::strchr("EFGA", code))
+        Print_SynthDensities(report, title, &run.inall, &run.r);
+    if (scale_scores) {
+        Wrapper_ESS(&run.inall, &run.r, s.ys.min, s.ys.max, s.ys.inc, yct.c_str(), s.ss_digit,
+                    s.ss_low, s.ss_high, &run.ss);
+        Print_EquatedSS(report, title, &run.inall, &run.ss);
+    }
+    if (s.nboot > 0) {
+        BOOT_SS_SE* bss = scale_scores ? &run.bss : nullptr;
+        if (s.threads > 0)
+            Wrapper_BootLoopThreads(&run.inall, s.nboot, seed, &run.braw, bss, s.threads);
+        else
+            Wrapper_BootLoop(&run.inall, s.nboot, seed, &run.braw, bss);
+        Print_BootRawSE(report, title, &run.inall, &run.r, &run.braw, s.bias);
+        if (scale_scores) Print_BootSSSE(report, title, &run.inall, &run.ss, &run.bss, s.bias);
+    }
+}
+
+Json json_run(const Settings& s, const Run& run, bool scale_scores)
+{
+    Json j;
+    j["settings"] = json_inall(run.inall);
+    j["raw"] = json_raweq(run.inall, run.r);
+    if (scale_scores) j["scale"] = json_sseq(run.inall, run.ss);
+    if (s.nboot > 0) {
+        Json boot;
+        boot["seed"] = s.seed;
+        boot["threads"] = s.threads > 0 ? s.threads : 1;
+        boot["raw"] = json_boot_raw(run.inall, run.braw);
+        if (scale_scores) boot["scale"] = json_boot_ss(run.inall, run.bss);
+        j["bootstrap"] = boot;
+    }
+    return j;
+}
+
 // Adds the columns of one wrapper call to the CSV table.
-void add_columns(const Settings& s, char code, const INALL& inall, const RAWEQ_RESULTS& r,
-                 const SSEQ_RESULTS& ss, const BOOT_RAW_SE& braw, const BOOT_SS_SE& bss,
-                 ScoreTable& table)
+void add_columns(const Settings& s, char code, const Run& run, ScoreTable& table)
 {
     const bool boot = s.nboot > 0;
-    for (int k = 0; k < inall.nmeth; k++) {
-        const std::string base = s.proc->design == 'C' ? method_label(inall, k) : rs_method_name(code);
-        table.add(base, r.eraw[k]);
-        if (boot) table.add(base + "_se", braw.bse[k]);
+    for (int k = 0; k < run.inall.nmeth; k++) {
+        const std::string base =
+            s.proc->design == 'C' ? method_label(run.inall, k) : rs_method_name(*s.proc, code);
+        table.add(base, run.r.eraw[k]);
+        if (boot) table.add(base + "_se", run.braw.bse[k]);
         if (s.scale_scores) {
-            table.add(base + "_ss", ss.essu[k]);
-            if (boot) table.add(base + "_ss_se", bss.bseu[k]);
+            table.add(base + "_ss", run.ss.essu[k]);
+            if (boot) table.add(base + "_ss_se", run.bss.bseu[k]);
             if (s.ss_digit > 0) {
-                table.add(base + "_ss_rounded", ss.essr[k]);
-                if (boot) table.add(base + "_ss_rounded_se", bss.bser[k]);
+                table.add(base + "_ss_rounded", run.ss.essr[k]);
+                if (boot) table.add(base + "_ss_rounded_se", run.bss.bser[k]);
             }
         }
+    }
+}
+
+// Standard errors of one direction's equivalents from a file: a line per
+// score of the form equated, in order, holding the score and its standard
+// error (blank lines are skipped).
+std::vector<double> read_standard_errors(const std::string& file, const char* option,
+                                         const Scale& scale)
+{
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) throw AnalysisError("cannot read '" + file + "': " + std::strerror(errno));
+    std::vector<double> se;
+    std::string line;
+    int lineno = 0;
+    const auto fail = [&](const std::string& what) {
+        std::fclose(f);
+        throw AnalysisError("in '" + file + "' (" + option + "), line " + std::to_string(lineno) +
+                            ": " + what);
+    };
+    for (;;) {
+        line.clear();
+        int c;
+        while ((c = std::fgetc(f)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+        if (c == EOF && line.empty()) break;
+        lineno++;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        const char* p = line.c_str();
+        char* end = nullptr;
+        const double score = std::strtod(p, &end);
+        const char* q = end;
+        const double v = end == p ? 0.0 : std::strtod(q, &end);
+        const std::size_t rest = static_cast<std::size_t>(end - p);
+        if (end == p || end == q || line.find_first_not_of(" \t\r", rest) != std::string::npos)
+            fail("expected a score and its standard error, not '" + line + "'");
+        const int i = static_cast<int>(se.size());
+        if (i >= scale.ncat())
+            fail("more standard errors than the " + std::to_string(scale.ncat()) +
+                 " scores of the scale");
+        const double want = index_score(i, scale.min, scale.inc);
+        if (std::fabs(score - want) > 1e-6 * scale.inc) {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "the score %g is not the next score of the scale, %g",
+                          score, want);
+            fail(buf);
+        }
+        if (!std::isfinite(v) || v < 0.0)
+            fail("the standard error must be a finite number, not below 0");
+        se.push_back(v);
+    }
+    std::fclose(f);
+    if (static_cast<int>(se.size()) != scale.ncat())
+        throw AnalysisError("'" + file + "' (" + option + ") holds " + std::to_string(se.size()) +
+                            " standard errors; the scale has " + std::to_string(scale.ncat()) +
+                            " scores");
+    return se;
+}
+
+// The settings of the Y-to-X equating: the forms' roles exchanged, the
+// synthetic population kept.
+Settings reverse_settings(const Settings& s)
+{
+    Settings r = s;
+    std::swap(r.xs, r.ys);
+    if (s.proc->design != 'C') {
+        // The degrees, cross products, reliabilities and columns belong to
+        // X and Y (in CINEG to the non-common part and the anchor).
+        std::swap(r.cx, r.cy);
+        for (std::size_t t = 0; t + 1 < r.cpm.size(); t += 2) std::swap(r.cpm[t], r.cpm[t + 1]);
+        std::swap(r.rel_x, r.rel_y);
+        if (r.input.cols.size() == 2) std::swap(r.input.cols[0], r.input.cols[1]);
+    }
+    if (s.w1 >= 0.0 && s.w1 <= 1.0) r.w1 = 1.0 - s.w1;
+    return r;
+}
+
+// Cubic-spline postsmoothing of the X-to-Y equating fwd: the Y-to-X
+// equating (its report and standard errors), then Wrapper_Smooth_CubSpl on
+// both, its report and the scale scores of the postsmoothed equivalents.
+void postsmooth(const EquateOptions& o, const Settings& s, const Analysis& a, Run& fwd,
+                std::FILE* report, const char* title, Json& doc, ScoreTable& table)
+{
+    const Settings rs = reverse_settings(s);
+    Analysis b;
+    Json reverse, fits;
+    s.proc->reverse(o, a, rs, b, report, title, fits);
+    if (!fits.empty()) reverse["fits"] = fits;
+    const char code = s.codes[0];
+    Run rev;
+    // The bootstrap starts from the seed given, as that of X to Y did: its
+    // standard errors are those of equating Y to X alone.
+    int seed = s.seed;
+    equate_call(b, rs, code, false, std::string(), report, title, &seed, rev);
+    const Json run = json_run(rs, rev, false);
+    for (const auto& [key, value] : run.items()) reverse[key] = value;
+    doc["reverse"] = reverse;
+
+    std::vector<double> se_xy, se_yx;
+    if (s.se_files) {
+        se_xy = read_standard_errors(o.se_xy, "--se-xy", s.xs);
+        se_yx = read_standard_errors(o.se_yx, "--se-yx", s.ys);
+    } else {
+        se_xy.assign(fwd.braw.bse[0], fwd.braw.bse[0] + fwd.braw.bse.cols());
+        se_yx.assign(rev.braw.bse[0], rev.braw.bse[0] + rev.braw.bse.cols());
+    }
+    CUBSPL_FIT cub_xy, cub_yx;
+    Run ps;
+    Wrapper_Smooth_CubSpl(s.proc->design, &fwd.inall, &fwd.r, std::span<const double>(se_xy),
+                          &cub_xy, &rev.inall, &rev.r, std::span<const double>(se_yx), &cub_yx,
+                          s.prlow, s.prhigh, s.ps_s, 0, &ps.inall, &ps.r);
+    Print_Smooth_CubSpl(report, title, &fwd.inall, &rev.inall, &ps.inall, &ps.r, s.ps_detail);
+    if (s.scale_scores) {
+        Wrapper_ESS(&ps.inall, &ps.r, s.ys.min, s.ys.max, s.ys.inc, o.ss.yct.c_str(), s.ss_digit,
+                    s.ss_low, s.ss_high, &ps.ss);
+        Print_EquatedSS(report, title, &ps.inall, &ps.ss);
+    }
+
+    Json j;
+    j["se_source"] = s.se_files ? "files" : "bootstrap";
+    j["settings"] = json_inall(ps.inall);
+    j["raw"] = json_raweq(ps.inall, ps.r);
+    j["fits"] = {{"xy", json_cubspl_fit(cub_xy)}, {"yx", json_cubspl_fit(cub_yx)}};
+    if (s.scale_scores) j["scale"] = json_sseq(ps.inall, ps.ss);
+    doc["postsmoothing"] = j;
+
+    table.add("postsmoothed", ps.r.eraw[0]);
+    table.add("postsmoothed_dy", cub_xy.eeq.data());
+    table.add("postsmoothed_dx_inverse", cub_yx.inverse.data());
+    if (s.scale_scores) {
+        table.add("postsmoothed_ss", ps.ss.essu[0]);
+        if (s.ss_digit > 0) table.add("postsmoothed_ss_rounded", ps.ss.essr[0]);
     }
 }
 
@@ -645,43 +994,18 @@ int run_equate(const EquateOptions& o, const std::vector<std::string>& arguments
     table.scores.resize(static_cast<std::size_t>(s.xs.ncat()));
     for (int i = 0; i < s.xs.ncat(); i++) table.scores[i] = index_score(i, s.xs.min, s.xs.inc);
     Json runs = Json::array();
+    std::deque<Run> done;  // a deque: the records stay where they are
     for (char code : s.codes) {
-        INALL inall;
-        RAWEQ_RESULTS r;
-        SSEQ_RESULTS ss;
-        BOOT_RAW_SE braw;
-        BOOT_SS_SE bss;
-        s.proc->equate(a, s, code, &inall, &r);
-        s.proc->print(report, title, &inall, &r);
-        if (s.densities && std::strchr("EFGA", code)) Print_SynthDensities(report, title, &inall, &r);
-        if (s.scale_scores) {
-            Wrapper_ESS(&inall, &r, s.ys.min, s.ys.max, s.ys.inc, o.yct.c_str(), s.ss_digit,
-                        s.ss_low, s.ss_high, &ss);
-            Print_EquatedSS(report, title, &inall, &ss);
-        }
-        Json run;
-        if (s.nboot > 0) {
-            // Every call starts the generator afresh from the seed given, so
-            // that its standard errors do not depend on the calls before it.
-            int seed = s.seed;
-            Wrapper_BootLoop(&inall, s.nboot, &seed, &braw, s.scale_scores ? &bss : nullptr);
-            Print_BootRawSE(report, title, &inall, &r, &braw, s.bias);
-            if (s.scale_scores) Print_BootSSSE(report, title, &inall, &ss, &bss, s.bias);
-        }
-        run["settings"] = json_inall(inall);
-        run["raw"] = json_raweq(inall, r);
-        if (s.scale_scores) run["scale"] = json_sseq(inall, ss);
-        if (s.nboot > 0) {
-            Json boot;
-            boot["seed"] = s.seed;
-            boot["raw"] = json_boot_raw(inall, braw);
-            if (s.scale_scores) boot["scale"] = json_boot_ss(inall, bss);
-            run["bootstrap"] = boot;
-        }
-        runs.push_back(run);
-        add_columns(s, code, inall, r, ss, braw, bss, table);
+        // Every call starts the generator afresh from the seed given, so
+        // that its standard errors do not depend on the calls before it.
+        int seed = s.seed;
+        Run& run = done.emplace_back();
+        equate_call(a, s, code, s.scale_scores, o.ss.yct, report, title, &seed, run);
+        runs.push_back(json_run(s, run, s.scale_scores));
+        add_columns(s, code, run, table);
     }
     doc["runs"] = runs;
+    if (s.postsmooth) postsmooth(o, s, a, done.back(), report, title, doc, table);
     out.finish(doc, table);
     return 0;
 }
@@ -772,6 +1096,14 @@ Runner add_equate(CLI::App& app)
                     "log-linear: univariate for rg, bivariate for sg and cineg)")
         ->type_name("none|betabin|loglinear")
         ->group(g);
+    sub->add_option("--continuize", o->continuize,
+                    "With --smooth loglinear: equate the fitted distributions continuized by "
+                    "Gaussian kernels (kernel) or as continuous log-linear densities "
+                    "(loglinear), instead of by the equipercentile method (none, default). "
+                    "Methods: rg, sg equipercentile (E); cineg fe (E: post-stratification), "
+                    "chained (C), fe-chained (H) or all (H)")
+        ->type_name("none|kernel|loglinear")
+        ->group(g);
     sub->add_option("--parameters", o->parameters,
                     "betabin: 2- or 4-parameter beta true-score distribution (default 4)")
         ->type_name("2|4")
@@ -808,22 +1140,42 @@ Runner add_equate(CLI::App& app)
         ->type_name("raw|design")
         ->group(g);
 
-    g = "Scale scores";
-    sub->add_option("--yct", o->yct,
-                    "Raw-to-scale conversion table of form Y (raw score and scale score per line, "
-                    "from below the lowest to above the highest raw score of --yscale)")
+    g = "Postsmoothing";
+    sub->add_option("--postsmooth", o->postsmooth,
+                    "Cubic-spline postsmoothing of the equipercentile equivalents with smoothing "
+                    "parameter S >= 0 (rg, sg: method equipercentile; cineg: fe, mfe or "
+                    "chained-equipercentile). Y is also equated to X; the standard errors of both "
+                    "directions come from --boot or from --se-xy and --se-yx")
+        ->type_name("S")
+        ->group(g);
+    sub->add_option("--prlow", o->prlow,
+                    "Percentile rank of the lowest score of the spline range (default 0.5)")
+        ->type_name("PR")
+        ->group(g);
+    sub->add_option("--prhigh", o->prhigh,
+                    "Percentile rank of the highest score of the spline range (default 99.5)")
+        ->type_name("PR")
+        ->group(g);
+    sub->add_option("--se-xy", o->se_xy,
+                    "Standard errors of the equivalents of X on Y: one line per score of "
+                    "--xscale, the score and its standard error")
         ->type_name("FILE")
         ->group(g);
-    sub->add_option("--round", o->round,
-                    "Also rounded scale scores: 1 units (the value when the option has none), 2 "
-                    "tens, 3 hundreds ...")
-        ->type_name("DIGIT")
-        ->expected(0, 1)
-        ->default_str("1")
+    sub->add_option("--se-yx", o->se_yx,
+                    "Standard errors of the equivalents of Y on X: one line per score of "
+                    "--yscale, the score and its standard error")
+        ->type_name("FILE")
         ->group(g);
-    sub->add_option("--range", o->range, "Lowest and highest rounded scale score, e.g. 1..36")
-        ->type_name("LO..HI")
+    sub->add_option("--postsmooth-detail", o->postsmooth_detail,
+                    "Tables of the spline fits in the report: 0 none, 1 the fit of X to Y, 2 "
+                    "both fits (default)")
+        ->type_name("0|1|2")
         ->group(g);
+
+    add_scale_score_options(sub, o->ss,
+                            "Raw-to-scale conversion table of form Y (raw score and scale score "
+                            "per line, from below the lowest to above the highest raw score of "
+                            "--yscale)");
 
     g = "Bootstrap";
     sub->add_option("--boot", o->boot, "Bootstrap standard errors from N replications (N >= 2)")
@@ -832,6 +1184,11 @@ Runner add_equate(CLI::App& app)
     sub->add_option("--seed", o->seed,
                     "Negative whole number that starts the random generator (default -1)")
         ->type_name("S")
+        ->group(g);
+    sub->add_option("--threads", o->threads,
+                    "Equate the replications on N threads (the standard errors are those of one "
+                    "thread, bit for bit; default: the calling thread alone)")
+        ->type_name("N")
         ->group(g);
     sub->add_flag("--bias", o->bias,
                   "Also the differences between the equated scores and the bootstrap means")

@@ -87,7 +87,9 @@ OutputFile::OutputFile(const std::string& option, const std::string& path) : pat
     std::error_code ec;
     if (fs::is_directory(path, ec))
         usage_error(option, "cannot write '" + path + "': it is a directory");
-    const fs::path target(path);
+    const fs::path target = fs::absolute(path, ec);
+    if (ec) usage_error(option, "cannot create '" + path + "': " + ec.message());
+    target_ = target.string();
     const fs::path dir = target.parent_path();
     temp_ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp_.data());
@@ -122,7 +124,7 @@ void OutputFile::commit()
     if (std::fclose(fp_) != 0 && err == 0) err = errno ? errno : EIO;
     fp_ = nullptr;
     if (err != 0) throw AnalysisError("cannot write '" + path_ + "': " + std::strerror(err));
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0)
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0)
         throw AnalysisError("cannot write '" + path_ + "': " + std::strerror(errno));
     untrack(temp_);
     temp_.clear();
@@ -132,7 +134,7 @@ ScratchFile::ScratchFile(const std::string& name)
 {
     std::error_code ec;
     std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-    if (ec) tmp = "/tmp";
+    if (ec || !tmp.is_absolute()) tmp = "/tmp";
     dir_ = (tmp / "scorelink-XXXXXX").string();
     if (!::mkdtemp(dir_.data()))
         throw AnalysisError("cannot create a temporary directory in " + tmp.string() + ": " +
@@ -148,6 +150,33 @@ ScratchFile::~ScratchFile()
     untrack(path_);
     std::remove(dir_.c_str());
     untrack(dir_);
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& dir)
+{
+    std::error_code ec;
+    previous_ = std::filesystem::current_path(ec).string();
+    if (ec) throw AnalysisError("cannot tell the current directory: " + ec.message());
+    if (::chdir(dir.c_str()) != 0)
+        throw AnalysisError("cannot change to the directory '" + dir + "': " +
+                            std::strerror(errno));
+}
+
+void WorkingDirectory::restore()
+{
+    if (previous_.empty()) return;
+    const std::string dir = previous_;
+    previous_.clear();
+    if (::chdir(dir.c_str()) != 0)
+        throw AnalysisError("cannot change back to the directory '" + dir + "': " +
+                            std::strerror(errno));
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    // Only on the way out of a failed analysis: nothing more is read.
+    if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) {
+    }
 }
 
 }  // namespace scorelink::cli

@@ -30,8 +30,9 @@ public:
     void commit();
 
 private:
-    std::string path_;
-    std::string temp_;
+    std::string path_;    // as given, for messages
+    std::string target_;  // absolute, so that a change of directory does not move it
+    std::string temp_;    // absolute
     std::FILE* fp_ = nullptr;
 };
 
@@ -52,6 +53,21 @@ public:
 private:
     std::string dir_;
     std::string path_;
+};
+
+// The current directory changed to dir, for a library call that writes
+// files of fixed names into the current directory, until restore() (or the
+// end of the object) changes back. Throws AnalysisError when a change fails.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& dir);
+    ~WorkingDirectory();
+    void restore();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::string previous_;
 };
 
 }  // namespace scorelink::cli

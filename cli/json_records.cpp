@@ -90,6 +90,14 @@ void loglinear_fit(const Fit& f, Json& j)
     j["nzero"] = f.nzero;
 }
 
+// Elements 1..n of a 1-based array.
+Json from_one(const std::vector<double>& v, int n)
+{
+    Json j = Json::array();
+    for (int i = 1; i <= n && static_cast<std::size_t>(i) < v.size(); i++) j.push_back(v[i]);
+    return j;
+}
+
 }  // namespace
 
 Json json_document(const std::string& command, const std::vector<std::string>& arguments)
@@ -345,6 +353,100 @@ Json json_bll_fit(const BLL_FIT& f)
     j["density_v"] = array(f.density_v);
     j["crfd_v"] = array(f.crfd_v);
     j["prd_v"] = array(f.prd_v);
+    return j;
+}
+
+Json json_cubspl_fit(const CUBSPL_FIT& f)
+{
+    Json j;
+    j["record"] = "CUBSPL_FIT";
+    j["ns"] = f.ns;
+    j["s"] = f.s;
+    j["prlow"] = f.prlow;
+    j["prhigh"] = f.prhigh;
+    j["low"] = f.low;
+    j["high"] = f.high;
+    j["nparm"] = f.nparm;
+    const auto ns = static_cast<std::size_t>(f.ns);
+    if (f.eraw) j["eraw"] = array(f.eraw, ns);
+    if (f.se) j["se"] = array(f.se, ns);
+    // The coefficients of the nparm - 1 intervals, one block per power.
+    const std::size_t k = f.nparm > 1 ? static_cast<std::size_t>(f.nparm - 1) : 0;
+    Json cmat;
+    const char* blocks[] = {"v0", "v1", "v2", "v3"};
+    for (std::size_t b = 0; b < 4; b++)
+        cmat[blocks[b]] = f.cmat.size() >= 4 * k ? array(f.cmat.data() + b * k, k) : Json::array();
+    j["cmat"] = cmat;
+    j["eeq"] = array(f.eeq);
+    if (!f.inverse.empty()) j["inverse"] = array(f.inverse);
+    return j;
+}
+
+Json json_irt_forms(const IRT_FORMS& f)
+{
+    Json j;
+    j["record"] = "IRT_FORMS";
+    j["n_new_items"] = f.n_new_items;
+    j["n_old_items"] = f.n_old_items;
+    j["n_common"] = f.n_common;
+    j["n_new_theta"] = f.n_new_theta;
+    j["n_old_theta"] = f.n_old_theta;
+    j["min_new"] = f.min_new;
+    j["max_new"] = f.max_new;
+    j["inc_new"] = f.inc_new;
+    j["min_old"] = f.min_old;
+    j["max_old"] = f.max_old;
+    j["inc_old"] = f.inc_old;
+    j["new_theta"] = from_one(f.new_theta, f.n_new_theta);
+    j["new_weight"] = from_one(f.new_weight, f.n_new_theta);
+    j["old_theta"] = from_one(f.old_theta, f.n_old_theta);
+    j["old_weight"] = from_one(f.old_weight, f.n_old_theta);
+    return j;
+}
+
+Json json_irt_setup(const IRT_SETUP& s)
+{
+    Json j;
+    j["record"] = "IRT_SETUP";
+    j["method"] = code(s.method);
+    j["ItemNewFile"] = s.ItemNewFile;
+    j["ItemOldFile"] = s.ItemOldFile;
+    j["DistNewFile"] = s.DistNewFile;
+    j["DistOldFile"] = s.DistOldFile;
+    return j;
+}
+
+Json json_irt_fitdist(const IRT_FITDIST& f)
+{
+    Json j;
+    j["record"] = "IRT_FITDIST";
+    j["nRaws"] = f.nRaws;
+    j["raw"] = array(f.raw);
+    j["fd_new_group"] = array(f.fd_new_group);
+    j["fd_old_group"] = array(f.fd_old_group);
+    j["fd_synthetic"] = array(f.fd_synthetic);
+    j["mts"] = {{"new_group", moments(f.mts[0])},
+                {"old_group", moments(f.mts[1])},
+                {"synthetic", moments(f.mts[2])}};
+    return j;
+}
+
+Json json_irt_eqresult(const IRT_EQRESULT& r, char method)
+{
+    const bool true_score = method == 'T' || method == 'A';
+    const bool observed = method == 'O' || method == 'A';
+    Json j;
+    j["record"] = "IRT_EQRESULT";
+    j["nRaws"] = r.nRaws;
+    if (true_score) {
+        j["low_new"] = r.low_new;
+        j["low_old"] = r.low_old;
+        j["theta"] = array(r.theta);
+        j["tse"] = array(r.tse);
+    }
+    if (observed) j["ose"] = array(r.ose);
+    if (method == 'A') j["mts_tse"] = moments(r.mts_tse);
+    if (observed) j["mts_ose"] = moments(r.mts_ose);
     return j;
 }
 

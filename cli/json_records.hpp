@@ -35,5 +35,15 @@ Json json_boot_ss(const INALL& inall, const BOOT_SS_SE& b);
 Json json_bb_fit(const BB_FIT& f);
 Json json_ull_fit(const ULL_FIT& f);
 Json json_bll_fit(const BLL_FIT& f);
+Json json_cubspl_fit(const CUBSPL_FIT& f);
+
+// IRT records. Arrays of the IRT room that are 1-based are written from
+// element 1. Fields an IRT equating method does not fill are left out:
+// the fitted distributions and observed-score results belong to methods O
+// and A, the true-score results to T and A.
+Json json_irt_forms(const IRT_FORMS& f);
+Json json_irt_setup(const IRT_SETUP& s);
+Json json_irt_fitdist(const IRT_FITDIST& f);
+Json json_irt_eqresult(const IRT_EQRESULT& r, char method);
 
 }  // namespace scorelink::cli

@@ -29,6 +29,8 @@ struct CommandEntry {
 const CommandEntry commands[] = {
     {"describe", scorelink::cli::add_describe},
     {"equate", scorelink::cli::add_equate},
+    {"irt-link", scorelink::cli::add_irt_link},
+    {"irt-equate", scorelink::cli::add_irt_equate},
 };
 
 std::string command_list()

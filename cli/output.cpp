@@ -8,23 +8,14 @@
 
 namespace scorelink::cli {
 
-namespace {
-
-std::string number(double v)
+std::string csv_number(double v)
 {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 
-// True when the two paths name the same file (or would, once created).
-bool same_file(const std::string& a, const std::string& b)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
+namespace {
 
 std::unique_ptr<OutputFile> open_output(const char* option, const std::string& path)
 {
@@ -33,6 +24,14 @@ std::unique_ptr<OutputFile> open_output(const char* option, const std::string& p
 }
 
 }  // namespace
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
 
 void add_output_options(CLI::App* sub, OutputOptions& o, const char* csv_help)
 {
@@ -61,8 +60,8 @@ void ScoreTable::write(std::FILE* fp) const
     for (const auto& c : columns) std::fprintf(fp, ",%s", c.first.c_str());
     std::fputs("\n", fp);
     for (std::size_t i = 0; i < scores.size(); i++) {
-        std::fputs(number(scores[i]).c_str(), fp);
-        for (const auto& c : columns) std::fprintf(fp, ",%s", number(c.second[i]).c_str());
+        std::fputs(csv_number(scores[i]).c_str(), fp);
+        for (const auto& c : columns) std::fprintf(fp, ",%s", csv_number(c.second[i]).c_str());
         std::fputs("\n", fp);
     }
 }
@@ -93,11 +92,16 @@ Outputs::Outputs(const OutputOptions& o, const std::vector<std::string>& inputs)
 
 void Outputs::finish(const Json& doc, const ScoreTable& table)
 {
+    finish(doc, [&table](std::FILE* fp) { table.write(fp); });
+}
+
+void Outputs::finish(const Json& doc, const std::function<void(std::FILE*)>& write_csv)
+{
     if (json_) {
         const std::string text = doc.dump(2) + "\n";
         std::fputs(text.c_str(), json_->fp());
     }
-    if (csv_) table.write(csv_->fp());
+    if (csv_) write_csv(csv_->fp());
     if (report_) report_->commit();
     else std::fflush(stdout);
     if (json_) json_->commit();

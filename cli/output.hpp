@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,9 @@ struct OutputOptions {
 
 // Adds --report, --json, --csv and --title to a subcommand.
 void add_output_options(CLI::App* sub, OutputOptions& o, const char* csv_help);
+
+// A number in the shortest form that reads back to the same double.
+std::string csv_number(double v);
 
 // One row per score point: the score and one column of values per name.
 struct ScoreTable {
@@ -52,10 +56,16 @@ public:
     // Writes the JSON document and the table (when asked for) and renames
     // every file into place.
     void finish(const Json& doc, const ScoreTable& table);
+    // The same with a table that is not one row per score: write_csv writes
+    // the whole CSV text to the file it is given.
+    void finish(const Json& doc, const std::function<void(std::FILE*)>& write_csv);
 
 private:
     std::unique_ptr<OutputFile> report_, json_, csv_;
 };
+
+// True when the two paths name the same file (or would, once created).
+bool same_file(const std::string& a, const std::string& b);
 
 // The report title: --title when given, otherwise the default.
 std::string title_or(const OutputOptions& o, const std::string& fallback);

@@ -181,4 +181,11 @@ void check_readable(const std::string& option, const std::string& path)
     std::fclose(f);
 }
 
+void add_input(const std::string& option, const std::string& path,
+               std::vector<std::string>& inputs)
+{
+    check_readable(option, path);
+    inputs.push_back(path);
+}
+
 }  // namespace scorelink::cli

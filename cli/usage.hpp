@@ -61,5 +61,9 @@ std::string parse_choice(const std::string& option, const std::string& text,
 
 // Throws UsageError unless the file can be opened for reading.
 void check_readable(const std::string& option, const std::string& path);
+// check_readable, and the file joins the inputs of the run (which no output
+// may replace).
+void add_input(const std::string& option, const std::string& path,
+               std::vector<std::string>& inputs);
 
 }  // namespace scorelink::cli

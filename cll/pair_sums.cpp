@@ -5,39 +5,14 @@
 // in the order of the rule, lane by lane.
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 
 #include "cll/cll_detail.hpp"
 #include "cll/cll_exp.hpp"
+#include "numeric/simd.hpp"
 
 namespace scorelink::detail {
 
 namespace {
-
-template <class V>
-[[gnu::always_inline]] inline void load(V& v, const double* p)
-{
-    __builtin_memcpy(&v, p, sizeof v);
-}
-template <class V>
-[[gnu::always_inline]] inline void store(double* p, const V& v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
-
-// Whether every lane of a comparison holds.
-template <class M>
-[[gnu::always_inline]] inline bool all_lanes(const M& m)
-{
-    if constexpr (std::is_arithmetic_v<M>) {
-        return m != 0;
-    } else {
-        constexpr int L = sizeof(M) / sizeof(m[0]);
-        auto all = m[0];
-        for (int l = 1; l < L; l++) all &= m[l];
-        return all != 0;
-    }
-}
 
 // x := exp(x), by cll_exp or (kStd, for doubles only) by std::exp.
 template <class V, class B, bool kStd>
@@ -96,7 +71,7 @@ template <CllU kForm, class V, class B, bool kStd, int G>
             const int row = r + q * L + l;
             xr[l] = p.rows[row < p.nrows ? row : p.nrows - 1];
         }
-        load(x[q], xr);
+        vec_load(x[q], xr);
         t1[q] = V{};
         t2[q] = V{};
     }
@@ -113,8 +88,8 @@ template <CllU kForm, class V, class B, bool kStd, int G>
 #pragma GCC unroll 4
     for (int q = 0; q < G; q++) {
         double o1[L], o2[L];
-        store(o1, t1[q]);
-        store(o2, t2[q]);
+        vec_store(o1, t1[q]);
+        vec_store(o2, t2[q]);
         for (int l = 0; l < L && r + q * L + l < p.nrows; l++) {
             s1[r + q * L + l] = o1[l];
             if (p.b) s2[r + q * L + l] = o2[l];
@@ -172,14 +147,7 @@ void cll_pair_sums_portable(const CllPairSums& p, double* s1, double* s2)
     sums_body<CllVec4, CllBits4, false>(p, s1, s2);
 }
 
-bool cll_have_avx2()
-{
-    static const bool have = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return have;
-}
+bool cll_have_avx2() { return cpu_has_avx2(); }
 
 #else
 

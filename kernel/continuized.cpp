@@ -1,28 +1,29 @@
 // Gaussian-kernel continuization of a discrete distribution, the bandwidth
 // search, the inverse distribution function and the equating function.
-#include <bit>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
+#include "scorelink/cll.hpp"
 
 namespace scorelink {
 
 double normal_pdf(double z)
 {
-    return 0.398942280401433 * detail::exp_neg(z * z / 2.0);
+    double v = 0.0;
+    detail::normal_pdf_of<double, std::uint64_t>(z, v);
+    return v;
 }
 
 double normal_cdf(double z)
 {
-    const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(z));
-    const double c =
-        1.0 - normal_pdf(z) * t *
-                  (0.31938153 +
-                   t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
-    return z >= 0.0 ? c : 1.0 - c;
+    double v = 0.0;
+    detail::normal_cdf_of<double, std::uint64_t>(z, v);
+    return v;
 }
 
 namespace detail {
@@ -49,148 +50,177 @@ KernelDist kernel_dist(int J, const double* x, const double* r)
     return d;
 }
 
-Continuized::Continuized(const KernelDist& d, double h)
-    : d_(d), h_(h), a_(std::sqrt(d.var / (d.var + h * h))), ah_(a_ * h), shift_((1.0 - a_) * d.mu)
+Continuized::Continuized(const KernelDist& d, double h) : d_(d)
 {
+    k_.J = d.J;
+    k_.x = d.x;
+    k_.r = d.r;
+    k_.a = std::sqrt(d.var / (d.var + h * h));
+    k_.ah = k_.a * h;
+    k_.shift = (1.0 - k_.a) * d.mu;
+    k_.ascending = d.ascending;
 }
 
-namespace {
-// Reaches of the sums (see Continuized::window), with a margin for rounding.
-constexpr double kPdfReach = 39.0;
-constexpr double kCdfReach = 9.0;
-}  // namespace
-
-void Continuized::window(double t, double reach, int* lo, int* hi) const
-{
-    if (!d_.ascending) {  // no window: every point
-        *lo = 0;
-        *hi = d_.J;
-        return;
-    }
-    // a x_j ascends with j; R_j(t) = ((t - shift) - a x_j)/(a h) in exact terms.
-    const double centre = t - shift_, half = reach * ah_;
-    int l = 0, u = d_.J;  // first j with a x_j >= centre - half
-    while (l < u) {
-        const int m = (l + u) / 2;
-        if (a_ * d_.x[m] < centre - half)
-            l = m + 1;
-        else
-            u = m;
-    }
-    *lo = l;
-    u = d_.J;  // first j with a x_j > centre + half
-    while (l < u) {
-        const int m = (l + u) / 2;
-        if (a_ * d_.x[m] <= centre + half)
-            l = m + 1;
-        else
-            u = m;
-    }
-    *hi = l;
-}
-
-// The sums below run over ascending j like the full sums; the terms left out
-// are exact zeros (in the distribution function exactly r_j or 0), so the
-// results are the same.
 double Continuized::pdf(double t) const
 {
-    int lo = 0, hi = 0;
-    window(t, kPdfReach, &lo, &hi);
     double sum = 0.0;
-    for (int j = lo; j < hi; j++) sum += d_.r[j] * normal_pdf(R(j, t));
-    return sum / ah_;
+    kernel_sums()(k_, KernelSum::kDensity, 1, &t, &sum);
+    return sum / k_.ah;
 }
 
 double Continuized::cdf(double t) const
 {
-    int lo = 0, hi = 0;
-    window(t, kCdfReach, &lo, &hi);
     double sum = 0.0;
-    for (int j = 0; j < lo; j++) sum += d_.r[j];
-    for (int j = lo; j < hi; j++) sum += d_.r[j] * normal_cdf(R(j, t));
+    kernel_sums()(k_, KernelSum::kDistribution, 1, &t, &sum);
     return sum;
 }
 
 double Continuized::pdf_deriv(double t) const
 {
-    int lo = 0, hi = 0;
-    window(t, kPdfReach, &lo, &hi);
     double sum = 0.0;
-    for (int j = lo; j < hi; j++) {
-        const double z = R(j, t);
-        sum += d_.r[j] * normal_pdf(z) * z;
-    }
-    return -sum / (ah_ * ah_);
+    kernel_sums()(k_, KernelSum::kSlope, 1, &t, &sum);
+    return -sum / (k_.ah * k_.ah);
 }
 
 double Continuized::inverse_cdf(double p) const
 {
-    double lo = d_.x[0] - 5.0;
-    double hi = d_.x[d_.J - 1] + 5.0;
-    if (cdf(lo) > p) return d_.x[0];
-    if (p > cdf(hi)) return d_.x[d_.J - 1];
-    double m = lo;
-    for (int step = 0; step < 201; step++) {
-        m = (lo + hi) / 2.0;
-        const double F = cdf(m);
-        if (std::fabs(p - F) < 1e-6) return m;
-        if (p > F)
-            lo = m;
-        else
-            hi = m;
+    double out = 0.0;
+    inverse_cdf_at(1, &p, &out);
+    return out;
+}
+
+void Continuized::inverse_cdf_at(int n, const double* p, double* out) const
+{
+    // Bisection for up to eight probabilities at once: each keeps its own
+    // bracket and stops on its own, with the steps of the bisection for one
+    // probability; the distribution function is evaluated at the midpoints
+    // of a step together.
+    constexpr int kMax = 8;
+    const double x0 = d_.x[0], xl = d_.x[d_.J - 1];
+    const double ends[2] = {x0 - 5.0, xl + 5.0};
+    double Fends[2];
+    kernel_sums()(k_, KernelSum::kDistribution, 2, ends, Fends);
+    for (int g = 0; g < n; g += kMax) {
+        const int m = std::min(kMax, n - g);
+        double lo[kMax], hi[kMax], mid[kMax], F[kMax];
+        int open[kMax];  // indices of the probabilities still searched
+        int nopen = 0;
+        for (int i = 0; i < m; i++) {
+            const double pi = p[g + i];
+            if (Fends[0] > pi) {
+                out[g + i] = x0;
+            } else if (pi > Fends[1]) {
+                out[g + i] = xl;
+            } else {
+                lo[nopen] = ends[0];
+                hi[nopen] = ends[1];
+                open[nopen++] = i;
+            }
+        }
+        for (int step = 0; step < 201 && nopen > 0; step++) {
+            for (int q = 0; q < nopen; q++) mid[q] = (lo[q] + hi[q]) / 2.0;
+            kernel_sums()(k_, KernelSum::kDistribution, nopen, mid, F);
+            int kept = 0;
+            for (int q = 0; q < nopen; q++) {
+                const int i = open[q];
+                const double pi = p[g + i];
+                if (std::fabs(pi - F[q]) < 1e-6 || step == 200) {
+                    out[g + i] = mid[q];
+                    continue;
+                }
+                if (pi > F[q])
+                    lo[kept] = mid[q], hi[kept] = hi[q];
+                else
+                    lo[kept] = lo[q], hi[kept] = mid[q];
+                open[kept++] = i;
+            }
+            nopen = kept;
+        }
     }
-    return m;
 }
 
 void Continuized::cdf_gradient(double t, double f, double* grad) const
 {
     const double sigma = std::sqrt(d_.var);
-    const double half = 0.5 * (t - d_.mu) * (1.0 - a_ * a_);
+    const double half = 0.5 * (t - d_.mu) * (1.0 - k_.a * k_.a);
     int lo = 0, hi = 0;
-    window(t, kCdfReach, &lo, &hi);
+    kernel_window(k_, t, kCdfReach, &lo, &hi);
     for (int j = 0; j < d_.J; j++) {
         const double zs = (d_.x[j] - d_.mu) / sigma;
-        const double M = half * zs * zs + (1.0 - a_) * d_.x[j];
-        const double phi = j < lo ? 1.0 : j >= hi ? 0.0 : normal_cdf(R(j, t));
+        const double M = half * zs * zs + (1.0 - k_.a) * d_.x[j];
+        const double phi = j < lo    ? 1.0
+                           : j >= hi ? 0.0
+                                     : normal_cdf(((t - k_.a * d_.x[j]) - k_.shift) / k_.ah);
         grad[j] = phi - M * f;
     }
 }
 
-double penalty1(const KernelDist& d, double h)
+PenaltyPoints::PenaltyPoints(const KernelDist& d)
+    : below(d.J), above(d.J), picked(d.J), s0(d.J), s1(d.J), s2(d.J)
 {
-    const Continuized k(d, h);
+    for (int j = 0; j < d.J; j++) {
+        below[j] = d.x[j] - 0.25;
+        above[j] = d.x[j] + 0.25;
+    }
+}
+
+namespace {
+// The terms of the penalties at bandwidth h.
+KernelTerms penalty_terms(const KernelDist& d, double h)
+{
+    KernelTerms k = Continuized(d, h).terms();
+    k.reach = kPenaltyReach;
+    return k;
+}
+}  // namespace
+
+double penalty1(const KernelDist& d, double h, PenaltyPoints& pts)
+{
+    const KernelTerms k = penalty_terms(d, h);
+    kernel_sums()(k, KernelSum::kDensity, d.J, d.x, pts.s0.data());
+    const double ah = k.ah;
     double sum = 0.0;
     for (int j = 0; j < d.J; j++) {
-        const double e = k.pdf(d.x[j]) - d.r[j];
+        const double e = pts.s0[j] / ah - d.r[j];
         sum += e * e;
     }
     return sum;
 }
 
-double penalty2(const KernelDist& d, double h)
+double penalty2(const KernelDist& d, double h, PenaltyPoints& pts)
 {
-    const Continuized k(d, h);
-    int count = 0;
+    const KernelTerms k = penalty_terms(d, h);
+    const KernelSumsFn sums = kernel_sums();
+    sums(k, KernelSum::kSlope, d.J, pts.below.data(), pts.s1.data());
+    const double ah2 = k.ah * k.ah;
+    // The derivative above a point matters only where it falls below it.
+    int n = 0;
     for (int j = 0; j < d.J; j++)
-        if (k.pdf_deriv(d.x[j] - 0.25) < 0.0 && k.pdf_deriv(d.x[j] + 0.25) > 0.0) count++;
+        if (-pts.s1[j] / ah2 < 0.0) pts.picked[n++] = pts.above[j];
+    sums(k, KernelSum::kSlope, n, pts.picked.data(), pts.s2.data());
+    int count = 0;
+    for (int i = 0; i < n; i++)
+        if (-pts.s2[i] / ah2 > 0.0) count++;
     return count;
 }
 
 namespace {
-double penalty(const KernelDist& d, double h, double K)
+double penalty(const KernelDist& d, double h, double K, PenaltyPoints& pts)
 {
-    return penalty1(d, h) + K * penalty2(d, h);
+    return penalty1(d, h, pts) + K * penalty2(d, h, pts);
 }
 }  // namespace
 
 double bandwidth(const KernelDist& d, double K)
 {
+    PenaltyPoints pts(d);
+    auto P = [&](double h) { return penalty(d, h, K, pts); };
     const double lo0 = 0.0001, hi0 = 3.0;
-    const double p_lo = penalty(d, lo0, K);
-    const double p_hi = penalty(d, hi0, K);
-    const double p_lo2 = penalty(d, 0.0002, K);
-    const double p_hi2 = penalty(d, 2.9, K);
-    const double p_mid = penalty(d, 1.1, K);
+    const double p_lo = P(lo0);
+    const double p_hi = P(hi0);
+    const double p_lo2 = P(0.0002);
+    const double p_hi2 = P(2.9);
+    const double p_mid = P(1.1);
     if (p_lo < p_mid && p_mid < p_hi && p_lo < p_lo2) return lo0;
     if (p_hi < p_mid && p_mid < p_lo && p_hi < p_hi2) return hi0;
 
@@ -200,7 +230,7 @@ double bandwidth(const KernelDist& d, double K)
         a = 0.38197 * hi + 0.61803 * lo;
         b = 0.61803 * hi + 0.38197 * lo;
         if (std::fabs(hi - lo) < 0.0001) break;
-        if (penalty(d, a, K) < penalty(d, b, K))
+        if (P(a) < P(b))
             hi = b;
         else
             lo = a;
@@ -217,7 +247,9 @@ Continuized continuized(int J, const double* x, const double* r, const double* f
 
 void equate_points(const Continuized& F, const Continuized& G, int n, const double* t, double* eq)
 {
-    for (int i = 0; i < n; i++) eq[i] = G.inverse_cdf(F.cdf(t[i]));
+    std::vector<double> p(n);
+    kernel_sums()(F.terms(), KernelSum::kDistribution, n, t, p.data());
+    G.inverse_cdf_at(n, p.data(), eq);
 }
 
 std::vector<double> score_points(int n, double min, double inc)
@@ -246,17 +278,23 @@ double kernel_pdf_deriv(int J, const double* x, const double* r, double h, doubl
 
 double kernel_pen1(int J, const double* x, const double* r, double h)
 {
-    return detail::penalty1(detail::kernel_dist(J, x, r), h);
+    const detail::KernelDist d = detail::kernel_dist(J, x, r);
+    detail::PenaltyPoints pts(d);
+    return detail::penalty1(d, h, pts);
 }
 
 double kernel_pen2(int J, const double* x, const double* r, double h)
 {
-    return detail::penalty2(detail::kernel_dist(J, x, r), h);
+    const detail::KernelDist d = detail::kernel_dist(J, x, r);
+    detail::PenaltyPoints pts(d);
+    return detail::penalty2(d, h, pts);
 }
 
 double kernel_penalty(int J, const double* x, const double* r, double h, double K)
 {
-    return detail::penalty(detail::kernel_dist(J, x, r), h, K);
+    const detail::KernelDist d = detail::kernel_dist(J, x, r);
+    detail::PenaltyPoints pts(d);
+    return detail::penalty(d, h, K, pts);
 }
 
 double kernel_bandwidth(int J, const double* x, const double* r, double K)
@@ -294,6 +332,30 @@ double normal_pdf_params(int np, const double* params, double t)
     if (!(sigma > 0.0))
         detail::fatal_format("normal_pdf_params: the standard deviation %g is not positive", sigma);
     return normal_pdf((t - mu) / sigma) / sigma;
+}
+
+void kernel_moments(KERNEL_DENSITY f, double lo, double hi, int J, const double* x, const double* r,
+                    double h, double* out)
+{
+    // int g f over [lo, hi] for a weight g(t).
+    auto integral = [&](auto g) {
+        return gl_integrate(
+            gl_rule_64, [&](double t) { return g(t) * f(J, x, r, h, t); }, lo, hi);
+    };
+    const double I = integral([](double) { return 1.0; });
+    const double mu = integral([](double t) { return t; }) / I;
+    const double var = integral([mu](double t) { return (t - mu) * (t - mu); }) / I;
+    const double m3 = integral([mu](double t) { return (t - mu) * (t - mu) * (t - mu); }) / I;
+    const double m4 = integral([mu](double t) {
+                          const double d2 = (t - mu) * (t - mu);
+                          return d2 * d2;
+                      }) /
+                      I;
+    const double sd = std::sqrt(var);
+    out[0] = mu;
+    out[1] = sd;
+    out[2] = m3 / (sd * sd * sd);
+    out[3] = m4 / (var * var);
 }
 
 double sample_mean(const double* v, int n)

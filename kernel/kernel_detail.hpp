@@ -1,62 +1,44 @@
 // Internals of kernel equating shared by its source files and tests.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "numeric/fast_exp.hpp"
 #include "scorelink/kernel.hpp"
 
 namespace scorelink::detail {
 
-// 2^(j/64), j = 0..63, correctly rounded (from 60-digit decimal arithmetic:
-// float(Decimal(2) ** (Decimal(j) / 64)) in Python).
-inline constexpr double kExp2Table[64] = {
-    0x1.0000000000000p+0, 0x1.02c9a3e778061p+0, 0x1.059b0d3158574p+0, 0x1.0874518759bc8p+0,
-    0x1.0b5586cf9890fp+0, 0x1.0e3ec32d3d1a2p+0, 0x1.11301d0125b51p+0, 0x1.1429aaea92de0p+0,
-    0x1.172b83c7d517bp+0, 0x1.1a35beb6fcb75p+0, 0x1.1d4873168b9aap+0, 0x1.2063b88628cd6p+0,
-    0x1.2387a6e756238p+0, 0x1.26b4565e27cddp+0, 0x1.29e9df51fdee1p+0, 0x1.2d285a6e4030bp+0,
-    0x1.306fe0a31b715p+0, 0x1.33c08b26416ffp+0, 0x1.371a7373aa9cbp+0, 0x1.3a7db34e59ff7p+0,
-    0x1.3dea64c123422p+0, 0x1.4160a21f72e2ap+0, 0x1.44e086061892dp+0, 0x1.486a2b5c13cd0p+0,
-    0x1.4bfdad5362a27p+0, 0x1.4f9b2769d2ca7p+0, 0x1.5342b569d4f82p+0, 0x1.56f4736b527dap+0,
-    0x1.5ab07dd485429p+0, 0x1.5e76f15ad2148p+0, 0x1.6247eb03a5585p+0, 0x1.6623882552225p+0,
-    0x1.6a09e667f3bcdp+0, 0x1.6dfb23c651a2fp+0, 0x1.71f75e8ec5f74p+0, 0x1.75feb564267c9p+0,
-    0x1.7a11473eb0187p+0, 0x1.7e2f336cf4e62p+0, 0x1.82589994cce13p+0, 0x1.868d99b4492edp+0,
-    0x1.8ace5422aa0dbp+0, 0x1.8f1ae99157736p+0, 0x1.93737b0cdc5e5p+0, 0x1.97d829fde4e50p+0,
-    0x1.9c49182a3f090p+0, 0x1.a0c667b5de565p+0, 0x1.a5503b23e255dp+0, 0x1.a9e6b5579fdbfp+0,
-    0x1.ae89f995ad3adp+0, 0x1.b33a2b84f15fbp+0, 0x1.b7f76f2fb5e47p+0, 0x1.bcc1e904bc1d2p+0,
-    0x1.c199bdd85529cp+0, 0x1.c67f12e57d14bp+0, 0x1.cb720dcef9069p+0, 0x1.d072d4a07897cp+0,
-    0x1.d5818dcfba487p+0, 0x1.da9e603db3285p+0, 0x1.dfc97337b9b5fp+0, 0x1.e502ee78b3ff6p+0,
-    0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
-};
-
-// exp(-q) for q >= 0, within 2 units in the last place of std::exp (exactly
-// 0 where exp(-q) rounds to 0): the exponential of the kernel sums, inlined
-// into their loops.
-inline double exp_neg(double q)
+// out := the standard normal density and the polynomial distribution
+// function at z, for a double (B = std::uint64_t) or a vector of doubles (B
+// its vector of 64-bit integers), with the same operations in the same
+// order. (Results by reference: no function returns a vector.)
+template <class V, class B>
+[[gnu::always_inline]] inline void normal_pdf_of(const V& z, V& out)
 {
-    // Below exp(-746) the result rounds to 0; the subnormal range goes to
-    // the library's exp.
-    if (q > 708.0) return q > 746.0 ? 0.0 : std::exp(-q);
-    // exp(x) = 2^(k/64) exp(r), k = round(64 x/ln 2), |r| <= ln 2/128, with
-    // the degree-5 Taylor polynomial of exp(r) (truncation below 4e-17).
-    constexpr double kInvLn2N = 0x1.71547652b82fep+6;  // 64/ln 2
-    constexpr double kShift = 0x1.8p52;                // rounds to an integer
-    constexpr double kLn2HiN = 0x1.62e42fefa0000p-7;   // ln 2/64: 36 bits ...
-    constexpr double kLn2LoN = 0x1.cf79abc9e3b3ap-46;  // ... and the rest
-    const double x = -q;
-    double kd = x * kInvLn2N + kShift;
-    const std::int64_t k = std::bit_cast<std::int64_t>(kd) - std::bit_cast<std::int64_t>(kShift);
-    kd -= kShift;
-    const double r = (x - kd * kLn2HiN) - kd * kLn2LoN;
-    const double p =
-        1.0 + r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0)))));
-    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>((k >> 6) + 1023) << 52);
-    return kExp2Table[k & 63] * scale * p;
+    out = -(z * z / 2.0);
+    fast_exp_inplace<V, B>(out);
+    out = 0.398942280401433 * out;
+}
+
+template <class V, class B>
+[[gnu::always_inline]] inline void normal_cdf_of(const V& z, V& out)
+{
+    // |z| by selection; -0 stays -0, which gives the same t.
+    const V az = z < 0.0 ? -z : z;
+    const V t = 1.0 / (1.0 + 0.2316419 * az);
+    V phi;
+    normal_pdf_of<V, B>(z, phi);
+    const V c =
+        1.0 - phi * t *
+                  (0.31938153 +
+                   t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
+    out = z >= 0.0 ? c : 1.0 - c;
 }
 
 // A discrete distribution with its mean and variance, computed once (sums in
@@ -72,32 +54,76 @@ struct KernelDist {
 };
 KernelDist kernel_dist(int J, const double* x, const double* r);
 
+// Reaches of the sums, with a margin for rounding: beyond 38.7 normal_pdf
+// is exactly 0, and beyond 8.3 normal_cdf is exactly 1 or 0, so sums over
+// the windows equal the full sums.
+inline constexpr double kPdfReach = 39.0;
+inline constexpr double kCdfReach = 9.0;
+// The reach of the density and slope sums of the penalties. A term left out
+// is below normal_pdf(20) = 5.5e-88 times its probability, so the sums
+// change by less than 5.5e-88 in all: below their own rounding error
+// wherever a probability in reach of the point exceeds about 1e-71, and far
+// below anything that could move a penalty or a sign test.
+inline constexpr double kPenaltyReach = 20.0;
+
+// The terms of one continuized distribution: score points x with
+// probabilities r, R_j(t) = ((t - a x_j) - shift)/ah.
+struct KernelTerms {
+    int J = 0;
+    const double* x = nullptr;
+    const double* r = nullptr;
+    double a = 0.0;
+    double ah = 0.0;     // a h
+    double shift = 0.0;  // (1 - a) mu
+    bool ascending = true;
+    double reach = kPdfReach;  // of the density and slope sums
+};
+
+// The points j in [*lo, *hi) with |R_j(t)| possibly below reach; the others
+// have R_j(t) > reach (j < *lo) or < -reach (j >= *hi). All points unless
+// the scores ascend.
+void kernel_window(const KernelTerms& k, double t, double reach, int* lo, int* hi);
+
+// Sums over the score points at targets t[0..n), into out[0..n)
+// (windows of reach k.reach for the density and slope, kCdfReach for the
+// distribution function):
+//   kDensity       sum_j r_j normal_pdf(R_j(t))
+//   kSlope         sum_j r_j normal_pdf(R_j(t)) R_j(t)
+//   kDistribution  sum_j r_j normal_cdf(R_j(t))
+// each in ascending j, the terms outside the window of t taken as the
+// exact values they have there (0, or r_j in the distribution function).
+enum class KernelSum { kDensity, kSlope, kDistribution };
+using KernelSumsFn = void (*)(const KernelTerms& k, KernelSum what, int n, const double* t,
+                              double* out);
+// One source compiled for two instruction sets: the baseline one takes two
+// targets per vector, the AVX2 one four (only where cpu_has_avx2()). Every
+// value is the same bit for bit, in both and for any n: each target is a
+// lane of its own.
+void kernel_sums_portable(const KernelTerms& k, KernelSum what, int n, const double* t,
+                          double* out);
+void kernel_sums_avx2(const KernelTerms& k, KernelSum what, int n, const double* t, double* out);
+// The version for this processor.
+KernelSumsFn kernel_sums();
+
 // The continuized distribution for one bandwidth.
 class Continuized {
 public:
     Continuized(const KernelDist& d, double h);
-    double R(int j, double t) const { return (t - a_ * d_.x[j] - shift_) / ah_; }
     double pdf(double t) const;
     double cdf(double t) const;
     double pdf_deriv(double t) const;
     double inverse_cdf(double p) const;
     // grad[j] = dF_h(t)/dr_j; f is f_h(t).
     void cdf_gradient(double t, double f, double* grad) const;
-    double a() const { return a_; }
+    double a() const { return k_.a; }
     const KernelDist& dist() const { return d_; }
+    const KernelTerms& terms() const { return k_; }
+    // inverse_cdf of p[0..n) into out, several at a time.
+    void inverse_cdf_at(int n, const double* p, double* out) const;
 
 private:
-    // The points j in [*lo, *hi) with |R_j(t)| possibly below reach; the
-    // others have R_j(t) > reach (j < *lo) or < -reach (j >= *hi). Beyond
-    // 38.7 normal_pdf is exactly 0, and beyond 8.3 normal_cdf is exactly 1
-    // or 0, so sums over the window equal the full sums.
-    void window(double t, double reach, int* lo, int* hi) const;
-
     KernelDist d_;
-    double h_;
-    double a_;
-    double ah_;     // a h
-    double shift_;  // (1 - a) mu
+    KernelTerms k_;
 };
 
 // The continuized distribution of scores x with probabilities r, with the
@@ -106,8 +132,16 @@ Continuized continuized(int J, const double* x, const double* r, const double* f
 // eq[i] = G^-1(F(t[i])), i < n.
 void equate_points(const Continuized& F, const Continuized& G, int n, const double* t, double* eq);
 
-double penalty1(const KernelDist& d, double h);
-double penalty2(const KernelDist& d, double h);
+// The points of the penalties (x_j, x_j -+ 0.25) with room for the sums
+// at them, made once per distribution.
+struct PenaltyPoints {
+    explicit PenaltyPoints(const KernelDist& d);
+    std::vector<double> below, above;  // x_j - 0.25, x_j + 0.25
+    std::vector<double> picked;        // the points of above that are needed
+    std::vector<double> s0, s1, s2;    // sums at x_j, below, picked
+};
+double penalty1(const KernelDist& d, double h, PenaltyPoints& pts);
+double penalty2(const KernelDist& d, double h, PenaltyPoints& pts);
 double bandwidth(const KernelDist& d, double K);
 
 // The score points min + i inc, i < n.
@@ -165,16 +199,42 @@ void post_stratify(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, Post
 int householder_qr(Matrix<double>& At, int m, int n, double rel_tol, const double* colnorm,
                    double* c, double* d, int* pos, std::vector<char>& reflector);
 
+// b[i] -= t a[i] and b[i] += a[i] t for i in [lo, hi), a vector at a time
+// (AVX2 where the processor has it; the same bits in every version).
+void subtract_multiple(double* b, double t, const double* a, int lo, int hi);
+void add_multiple(double* b, double t, const double* a, int lo, int hi);
+// dot[c] = sum_i a[i] b[c][i] over i in [lo, hi) for c < n, each sum from 0
+// in ascending i (AVX2 where the processor has it, with four columns in the
+// lanes of a vector; the same bits in every version).
+void column_dots(const double* a, const double* const* b, int n, int lo, int hi, double* dot);
+// The versions behind these three; the AVX2 ones only where cpu_has_avx2().
+using UpdateFn = void (*)(double* b, double t, const double* a, int lo, int hi);
+using DotsFn = void (*)(const double* a, const double* const* b, int n, int lo, int hi,
+                        double* dot);
+void subtract_multiple_portable(double* b, double t, const double* a, int lo, int hi);
+void subtract_multiple_avx2(double* b, double t, const double* a, int lo, int hi);
+void add_multiple_portable(double* b, double t, const double* a, int lo, int hi);
+void add_multiple_avx2(double* b, double t, const double* a, int lo, int hi);
+void column_dots_portable(const double* a, const double* const* b, int n, int lo, int hi,
+                          double* dot);
+void column_dots_avx2(const double* a, const double* const* b, int n, int lo, int hi, double* dot);
+// out[k] = sum_j v[j] A[j][k] for k < nc, j < nr: the bits of vec_mat (each
+// sum from 0 in ascending j), made a row of A at a time.
+void row_combination(int nr, int nc, const double* v, const Matrix<double>& A, double* out);
+
 // Work space of one covariance factor, reused by the routines that build two.
 struct CFactorWork {
-    std::vector<double> sqp, colnorm, c, d, w;
+    std::vector<double> sqp, colnorm, c, d, w, dots;
+    std::vector<const double*> cols;
     std::vector<int> pos;
     std::vector<char> reflector;
     Matrix<double> At, A0t, Qt;  // decomposed A, A before, Q: columns as rows
     Matrix<double> R;
 };
+// The factor into C; with keep_a0 work.A0t keeps the premultiplied design
+// (which only the diagnostic file needs).
 void covariance_factor(int K, int P, int N, const Matrix<double>& B, const double* p,
-                       Matrix<double>& C, CFactorWork& work);
+                       Matrix<double>& C, CFactorWork& work, bool keep_a0);
 // covariance_factor and, when write_file, the diagnostic file "Bmatrix.out".
 // A routine that builds two factors writes the file only for the second,
 // which is all the file would hold in the end.
@@ -188,11 +248,17 @@ void write_bmatrix_file(const char* name, int K, int P, const Matrix<double>& B,
                         const Matrix<double>& A0t, const Matrix<double>& C);
 
 // Text with the printf conversions of the diagnostic file, formatted exactly
-// as printf does ("%1.0lf", "%10.8lf", " %13.10e "). With a file it is
-// written out in pieces of about 64 KB as it grows.
+// as printf does ("%1.0lf", "%10.8lf", " %13.10e "). Without a file it is
+// kept whole (str()); with one it is written out in pieces of kPiece bytes
+// as it grows, so that one buffer of that size serves a file of any size
+// (and stays in the cache while it is filled).
 class TextBuffer {
 public:
-    explicit TextBuffer(std::FILE* fp = nullptr) : fp_(fp), buf_(kPiece + 1024) {}
+    static constexpr std::size_t kPiece = std::size_t{1} << 17;
+    explicit TextBuffer(std::FILE* fp = nullptr) : fp_(fp)
+    {
+        if (fp_) grow(kPiece + 4096);
+    }
     ~TextBuffer() { flush(); }
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
@@ -203,36 +269,50 @@ public:
         std::memcpy(room(len), s, len);
         n_ += len;
     }
+    void put(char c)
+    {
+        *room(1) = c;
+        n_++;
+    }
+    // printf's "%<width>.<precision>lf" and "%<width>.<precision>e".
     void fixed(double v, int width, int precision);
     void sci(double v, int width, int precision);
     void printf_line(const char* fmt, int i, int j);
+    // Room for k characters written directly at the returned place, then
+    // taken into the text up to end by commit.
+    char* reserve(std::size_t k) { return room(k); }
+    void commit(const char* end) { n_ = static_cast<std::size_t>(end - buf_.get()); }
+    // Writes out what the buffer holds (with a file).
     void flush()
     {
         if (!fp_) return;
-        if (n_ > 0) std::fwrite(buf_.data(), 1, n_, fp_);
+        if (n_ > 0) std::fwrite(buf_.get(), 1, n_, fp_);
+        flushed_ += n_;
         n_ = 0;
     }
-    std::string str() const { return std::string(buf_.data(), n_); }
+    // Characters made so far (written out or held).
+    std::size_t written() const { return flushed_ + n_; }
+    std::string str() const { return std::string(buf_.get(), n_); }
 
 private:
-    static constexpr std::size_t kPiece = 1u << 16;
-    std::FILE* fp_;
-    std::vector<char> buf_;
+    std::FILE* fp_ = nullptr;
+    std::unique_ptr<char[]> buf_;
+    std::size_t cap_ = 0;
     std::size_t n_ = 0;
+    std::size_t flushed_ = 0;
 
     // Room for k more characters at the end.
     char* room(std::size_t k)
     {
-        if (n_ + k > buf_.size()) {
-            if (fp_) flush();
-            if (n_ + k > buf_.size()) buf_.resize(2 * (n_ + k));
-        } else if (fp_ && n_ >= kPiece) {
-            flush();
-        }
-        return buf_.data() + n_;
+        if (n_ + k > cap_ || (fp_ && n_ >= kPiece)) make_room(k);
+        return buf_.get() + n_;
     }
+    void make_room(std::size_t k);
+    void grow(std::size_t cap);
     // s[0..len) right-aligned in width.
     void pad(const char* s, std::size_t len, int width);
+    [[gnu::noinline]] void fixed_slow(double v, int width, int precision);
+    [[gnu::noinline]] void sci_slow(double v, int width, int precision);
 };
 
 }  // namespace scorelink::detail

@@ -4,7 +4,6 @@
 
 #include "core/support.hpp"
 #include "kernel/kernel_detail.hpp"
-#include "scorelink/numeric.hpp"
 
 namespace scorelink {
 
@@ -38,8 +37,8 @@ double combo_norm2(double alpha, const std::vector<double>& a, const Matrix<doub
                    const std::vector<double>& b, const Matrix<double>& B, int P, double* ta,
                    double* tb)
 {
-    vec_mat(static_cast<int>(a.size()), P, a.data(), A, ta);
-    vec_mat(static_cast<int>(b.size()), P, b.data(), B, tb);
+    detail::row_combination(static_cast<int>(a.size()), P, a.data(), A, ta);
+    detail::row_combination(static_cast<int>(b.size()), P, b.data(), B, tb);
     double sum = 0.0;
     for (int k = 0; k < P; k++) {
         const double u = alpha * ta[k] - beta * tb[k];
@@ -51,7 +50,7 @@ double combo_norm2(double alpha, const std::vector<double>& a, const Matrix<doub
 // ||a'A||^2 over P columns.
 double product_norm2(const std::vector<double>& a, const Matrix<double>& A, int P, double* t)
 {
-    vec_mat(static_cast<int>(a.size()), P, a.data(), A, t);
+    detail::row_combination(static_cast<int>(a.size()), P, a.data(), A, t);
     double sum = 0.0;
     for (int k = 0; k < P; k++) sum += t[k] * t[k];
     return sum;

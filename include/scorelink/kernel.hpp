@@ -76,6 +76,17 @@ double normal_pdf_params(int np, const double* params, double t);
 double sample_mean(const double* v, int n);
 double sample_variance(const double* v, int n);
 
+// A density of a continuized distribution, f(J, x, r, h, t): kernel_pdf or
+// one of its shape.
+using KERNEL_DENSITY = double (*)(int J, const double* x, const double* r, double h, double t);
+// Mean, standard deviation, skewness and kurtosis of f(J, x, r, h, .) over
+// [lo, hi] by the 64-point Gauss-Legendre rule, normalised by the integral
+// I of f there: mu = int t f / I, var = int (t - mu)^2 f / I, skewness =
+// int (t - mu)^3 f / I / sd^3, kurtosis = int (t - mu)^4 f / I / sd^4;
+// out[0..3] = mu, sd, skewness, kurtosis.
+void kernel_moments(KERNEL_DENSITY f, double lo, double hi, int J, const double* x, const double* r,
+                    double h, double* out);
+
 // ---------------------------------------------------------------------------
 // Standard errors of equating
 // ---------------------------------------------------------------------------

@@ -63,6 +63,12 @@ void Expected::json_moments(const std::string& pointer, const double* m)
     json_number(pointer + "/kurtosis", m[3]);
 }
 
+void Expected::written_file(const std::string& name)
+{
+    files.push_back({name, read_file(name)});
+    std::filesystem::remove(name);
+}
+
 namespace {
 
 void expect_same(const nlohmann::json& got, double want, const std::string& where)
@@ -152,6 +158,10 @@ void expect_same_as_library(const std::string& command, const std::string& args,
 
     auto after = directory_files();
     for (const char* out : {"r.out", "r.json", "r.csv"}) EXPECT_EQ(after.erase(out), 1u);
+    for (const auto& [name, text] : e.files) {
+        EXPECT_EQ(after.erase(name), 1u) << name;
+        EXPECT_EQ(read_file(name), text) << name;
+    }
     EXPECT_EQ(after, before);
 }
 

@@ -43,6 +43,8 @@ struct Expected {
     std::string report;
     std::vector<std::pair<std::string, std::vector<double>>> json;
     std::vector<std::pair<std::string, std::vector<double>>> csv;
+    // Files besides the outputs that the run writes, with their contents.
+    std::vector<std::pair<std::string, std::string>> files;
 
     void json_number(const std::string& pointer, double v) { json.push_back({pointer, {v}}); }
     void json_numbers(const std::string& pointer, const double* v, std::size_t n)
@@ -59,6 +61,9 @@ struct Expected {
     {
         csv.push_back({name, std::vector<double>(v, v + n)});
     }
+    // The file the library calls wrote is taken away, so that the run must
+    // write it again with the same bytes.
+    void written_file(const std::string& name);
 };
 
 // One run of the program and the library calls that must give the same.
@@ -73,7 +78,8 @@ struct LibraryCase {
 // expected numbers), runs the program with args and --report r.out --json
 // r.json --csv r.csv, and checks that it succeeds silently, that the report
 // is the same byte for byte, that the JSON (of the subcommand command) and
-// the CSV hold the expected numbers and that no other file appears.
+// the CSV hold the expected numbers, that the expected files are written
+// and that no other file appears.
 void expect_same_as_library(const std::string& command, const std::string& args,
                             const std::function<void(std::FILE*, Expected&)>& library);
 

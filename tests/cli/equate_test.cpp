@@ -2,7 +2,9 @@
 // the library writes for the same wrapper and print calls, byte for byte,
 // and the JSON and CSV hold the numbers of the results records.
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -420,4 +422,429 @@ TEST(CliEquate, EachWrapperCallOfAllStartsTheBootstrapFromTheSeed)
     const auto all = nlohmann::json::parse(read_file("all.json"));
     const auto one = nlohmann::json::parse(read_file("one.json"));
     EXPECT_EQ(all["runs"][2]["bootstrap"]["raw"], one["runs"][0]["bootstrap"]["raw"]);
+}
+
+namespace {
+
+// Standard errors one per score of 0..max, the score and its standard
+// error on each line, from se(i).
+std::vector<double> write_se_file(const char* name, int max, double (*se)(int))
+{
+    std::string text;
+    std::vector<double> v;
+    for (int i = 0; i <= max; i++) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d %.17g\n", i, se(i));
+        text += line;
+        v.push_back(se(i));
+    }
+    sl::testing::write_file(name, text);
+    return v;
+}
+
+// The numbers of the Y-to-X equating and of the postsmoothed equating.
+void expect_postsmoothing(Expected& e, const sl::INALL& iyx, const sl::RAWEQ_RESULTS& ryx,
+                          const sl::BOOT_RAW_SE* byx, const sl::CUBSPL_FIT& cxy,
+                          const sl::CUBSPL_FIT& cyx, const sl::INALL& ips,
+                          const sl::RAWEQ_RESULTS& rps, const sl::SSEQ_RESULTS* sps)
+{
+    const std::size_t nx = ncat(ips), ny = ncat(iyx);
+    e.json_number("/reverse/settings/w1", iyx.w1);
+    e.json_number("/reverse/settings/rv1", iyx.rv1);
+    e.json_numbers("/reverse/raw/methods/0/eraw", ryx.eraw[0], ny);
+    if (byx) e.json_numbers("/reverse/bootstrap/raw/methods/0/bse", byx->bse[0], ny);
+    e.json_numbers("/postsmoothing/raw/methods/0/eraw", rps.eraw[0], nx);
+    e.json_moments("/postsmoothing/raw/methods/0/mts", rps.mts[0]);
+    const sl::CUBSPL_FIT* fits[] = {&cxy, &cyx};
+    const char* keys[] = {"xy", "yx"};
+    for (int d = 0; d < 2; d++) {
+        const std::string p = std::string("/postsmoothing/fits/") + keys[d];
+        const sl::CUBSPL_FIT& c = *fits[d];
+        const std::size_t k = static_cast<std::size_t>(c.nparm - 1);
+        e.json_number(p + "/low", c.low);
+        e.json_number(p + "/high", c.high);
+        e.json_number(p + "/s", c.s);
+        e.json_numbers(p + "/se", c.se, c.ns);
+        e.json_numbers(p + "/eeq", c.eeq.data(), c.eeq.size());
+        e.json_numbers(p + "/cmat/v0", c.cmat.data(), k);
+        e.json_numbers(p + "/cmat/v3", c.cmat.data() + 3 * k, k);
+    }
+    e.json_numbers("/postsmoothing/fits/yx/inverse", cyx.inverse.data(), cyx.inverse.size());
+    e.csv_column("postsmoothed", rps.eraw[0], nx);
+    e.csv_column("postsmoothed_dy", cxy.eeq.data(), nx);
+    e.csv_column("postsmoothed_dx_inverse", cyx.inverse.data(), nx);
+    if (sps) {
+        e.json_numbers("/postsmoothing/scale/methods/0/essu", sps->essu[0], nx);
+        e.csv_column("postsmoothed_ss", sps->essu[0], nx);
+        if (ips.ss_digit > 0) e.csv_column("postsmoothed_ss_rounded", sps->essr[0], nx);
+    }
+}
+
+std::span<const double> se_row(const sl::BOOT_RAW_SE& b)
+{
+    return std::span<const double>(b.bse[0], static_cast<std::size_t>(b.bse.cols()));
+}
+
+double se_rising(int i) { return 0.05 + 0.01 * i; }
+double se_falling(int i) { return 0.45 - 0.005 * i; }
+
+}  // namespace
+
+TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
+{
+    const sl::testing::LibraryCase cases[] = {
+        {"rg, bootstrap standard errors of both directions, rounded scale scores",
+         std::string(rg_data) +
+             "--method equipercentile --postsmooth 0.3 --boot 20 --seed -15 --yct yctmath.dat "
+             "--round --range 100..150",
+         [](std::FILE* f, Expected& e) {
+             sl::USTATS x, y;
+             read_rg(&x, &y);
+             sl::INALL ixy, iyx, ips;
+             sl::RAWEQ_RESULTS rxy, ryx, rps;
+             sl::SSEQ_RESULTS sxy, sps;
+             sl::BOOT_RAW_SE bxy, byx;
+             sl::BOOT_SS_SE bssxy;
+             sl::Wrapper_RGEquate('R', 'E', 'N', &x, &y, 0, &ixy, &rxy);
+             sl::Print_RGEquate(f, "T", &ixy, &rxy);
+             sl::Wrapper_ESS(&ixy, &rxy, 0, 40, 1, "yctmath.dat", 1, 100, 150, &sxy);
+             sl::Print_EquatedSS(f, "T", &ixy, &sxy);
+             int seed = -15;
+             sl::Wrapper_BootLoop(&ixy, 20, &seed, &bxy, &bssxy);
+             sl::Print_BootRawSE(f, "T", &ixy, &rxy, &bxy, 0);
+             sl::Print_BootSSSE(f, "T", &ixy, &sxy, &bssxy, 0);
+             sl::Wrapper_RGEquate('R', 'E', 'N', &y, &x, 0, &iyx, &ryx);
+             sl::Print_RGEquate(f, "T", &iyx, &ryx);
+             seed = -15;
+             sl::Wrapper_BootLoop(&iyx, 20, &seed, &byx, nullptr);
+             sl::Print_BootRawSE(f, "T", &iyx, &ryx, &byx, 0);
+             sl::CUBSPL_FIT cxy, cyx;
+             sl::Wrapper_Smooth_CubSpl('R', &ixy, &rxy, se_row(bxy), &cxy, &iyx, &ryx,
+                                       se_row(byx), &cyx, 0.5, 99.5, 0.3, 0, &ips, &rps);
+             sl::Print_Smooth_CubSpl(f, "T", &ixy, &iyx, &ips, &rps, 2);
+             sl::Wrapper_ESS(&ips, &rps, 0, 40, 1, "yctmath.dat", 1, 100, 150, &sps);
+             sl::Print_EquatedSS(f, "T", &ips, &sps);
+             expect_run(e, 0, ixy, rxy, {"equipercentile"}, &sxy, &bxy, &bssxy);
+             expect_postsmoothing(e, iyx, ryx, &byx, cxy, cyx, ips, rps, &sps);
+         }},
+        {"sg, standard errors from files, other range, X-to-Y table only",
+         std::string(sg_data) +
+             "--method E --postsmooth 0.1 --se-xy sexy.dat --se-yx seyx.dat --prlow 1 "
+             "--prhigh 98 --postsmooth-detail 1",
+         [](std::FILE* f, Expected& e) {
+             const auto se_xy = write_se_file("sexy.dat", 40, se_rising);
+             const auto se_yx = write_se_file("seyx.dat", 40, se_falling);
+             sl::BSTATS xy, yx;
+             read_sg(&xy);
+             sl::ReadRawGet_BSTATS("vetramathxy.dat", 2, 1, 0, 40, 1, 0, 40, 1, 'Y', 'X', &yx);
+             sl::INALL ixy, iyx, ips;
+             sl::RAWEQ_RESULTS rxy, ryx, rps;
+             sl::Wrapper_SGEquate('S', 'E', 'N', &xy, 0, &ixy, &rxy);
+             sl::Print_SGEquate(f, "T", &ixy, &rxy);
+             sl::Wrapper_SGEquate('S', 'E', 'N', &yx, 0, &iyx, &ryx);
+             sl::Print_SGEquate(f, "T", &iyx, &ryx);
+             sl::CUBSPL_FIT cxy, cyx;
+             sl::Wrapper_Smooth_CubSpl('S', &ixy, &rxy, std::span<const double>(se_xy), &cxy,
+                                       &iyx, &ryx, std::span<const double>(se_yx), &cyx, 1, 98,
+                                       0.1, 0, &ips, &rps);
+             sl::Print_Smooth_CubSpl(f, "T", &ixy, &iyx, &ips, &rps, 1);
+             expect_run(e, 0, ixy, rxy, {"equipercentile"});
+             expect_postsmoothing(e, iyx, ryx, nullptr, cxy, cyx, ips, rps, nullptr);
+         }},
+        {"cineg, modified frequency estimation, given weight and reliabilities, densities",
+         std::string(cg_data) +
+             "--anchor internal --method mfe --w1 0.3 --rv1 0.7 --rv2 0.75 --densities "
+             "--postsmooth 0.5 --boot 10 --seed -4 --postsmooth-detail 0",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xv, yv;
+             read_cg_population("mondatx.dat", 'X', &xv);
+             read_cg_population("mondaty.dat", 'Y', &yv);
+             sl::INALL ixy, iyx, ips;
+             sl::RAWEQ_RESULTS rxy, ryx, rps;
+             sl::BOOT_RAW_SE bxy, byx;
+             sl::Wrapper_CGEquate('C', 'F', 'N', 0.3, 1, 0.7, 0.75, &xv, &yv, 0, &ixy, &rxy);
+             sl::Print_CGEquate(f, "T", &ixy, &rxy);
+             sl::Print_SynthDensities(f, "T", &ixy, &rxy);
+             int seed = -4;
+             sl::Wrapper_BootLoop(&ixy, 10, &seed, &bxy, nullptr);
+             sl::Print_BootRawSE(f, "T", &ixy, &rxy, &bxy, 0);
+             // Y to X: population 2 first, its weight 1 - 0.3, the
+             // reliabilities exchanged.
+             sl::Wrapper_CGEquate('C', 'F', 'N', 0.7, 1, 0.75, 0.7, &yv, &xv, 0, &iyx, &ryx);
+             sl::Print_CGEquate(f, "T", &iyx, &ryx);
+             sl::Print_SynthDensities(f, "T", &iyx, &ryx);
+             seed = -4;
+             sl::Wrapper_BootLoop(&iyx, 10, &seed, &byx, nullptr);
+             sl::Print_BootRawSE(f, "T", &iyx, &ryx, &byx, 0);
+             sl::CUBSPL_FIT cxy, cyx;
+             sl::Wrapper_Smooth_CubSpl('C', &ixy, &rxy, se_row(bxy), &cxy, &iyx, &ryx,
+                                       se_row(byx), &cyx, 0.5, 99.5, 0.5, 0, &ips, &rps);
+             sl::Print_Smooth_CubSpl(f, "T", &ixy, &iyx, &ips, &rps, 0);
+             expect_run(e, 0, ixy, rxy, {"MFE", "BH-MFE"}, nullptr, &bxy);
+             expect_postsmoothing(e, iyx, ryx, &byx, cxy, cyx, ips, rps, nullptr);
+         }},
+        {"sg, bivariate log-linear presmoothing refitted with Y first",
+         std::string(sg_data) +
+             "--smooth loglinear --degrees 4,3 --cross 1,1 --cross 2,1 --method E "
+             "--postsmooth 0.2 --boot 5 --seed -7",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xy, yx;
+             read_sg(&xy);
+             const int cpm[] = {1, 1, 2, 1};
+             sl::BLL_FIT bxyfit, byxfit;
+             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 3, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bxyfit);
+             sl::Print_Smooth_BivLL(f, "T", &xy, &bxyfit, 0, 2, 0, 2);
+             sl::INALL ixy, iyx, ips;
+             sl::RAWEQ_RESULTS rxy, ryx, rps;
+             sl::BOOT_RAW_SE bxy, byx;
+             sl::Wrapper_SGLogLin('S', 'E', 'L', &xy, &bxyfit, 0, &ixy, &rxy);
+             sl::Print_SGLogLin(f, "T", &ixy, &rxy);
+             int seed = -7;
+             sl::Wrapper_BootLoop(&ixy, 5, &seed, &bxy, nullptr);
+             sl::Print_BootRawSE(f, "T", &ixy, &rxy, &bxy, 0);
+             sl::ReadRawGet_BSTATS("vetramathxy.dat", 2, 1, 0, 40, 1, 0, 40, 1, 'Y', 'X', &yx);
+             const int cpm_yx[] = {1, 1, 1, 2};
+             sl::Wrapper_Smooth_BivLL(&yx, 0, 3, 4, 2, cpm_yx, 1, 1, 1, 0.000001, nullptr,
+                                      &byxfit);
+             sl::Print_Smooth_BivLL(f, "T", &yx, &byxfit, 0, 2, 0, 2);
+             sl::Wrapper_SGLogLin('S', 'E', 'L', &yx, &byxfit, 0, &iyx, &ryx);
+             sl::Print_SGLogLin(f, "T", &iyx, &ryx);
+             seed = -7;
+             sl::Wrapper_BootLoop(&iyx, 5, &seed, &byx, nullptr);
+             sl::Print_BootRawSE(f, "T", &iyx, &ryx, &byx, 0);
+             sl::CUBSPL_FIT cxy, cyx;
+             sl::Wrapper_Smooth_CubSpl('S', &ixy, &rxy, se_row(bxy), &cxy, &iyx, &ryx,
+                                       se_row(byx), &cyx, 0.5, 99.5, 0.2, 0, &ips, &rps);
+             sl::Print_Smooth_CubSpl(f, "T", &ixy, &iyx, &ips, &rps, 2);
+             expect_run(e, 0, ixy, rxy, {"equipercentile"}, nullptr, &bxy);
+             expect_postsmoothing(e, iyx, ryx, &byx, cxy, cyx, ips, rps, nullptr);
+             e.json_numbers("/reverse/fits/xy/Beta", byxfit.Beta.data(), byxfit.Beta.size());
+         }},
+        {"cineg, chained equipercentile, bootstrap on three threads",
+         std::string(cg_data) + "--anchor external --method C --boot 12 --seed -30 --threads 3",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xv, yv;
+             read_cg_population("mondatx.dat", 'X', &xv);
+             read_cg_population("mondaty.dat", 'Y', &yv);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_CGEquate('C', 'C', 'N', -1.0, 0, 0.0, 0.0, &xv, &yv, 0, &inall, &r);
+             sl::Print_CGEquate(f, "T", &inall, &r);
+             int seed = -30;
+             sl::BOOT_RAW_SE braw;
+             sl::Wrapper_BootLoopThreads(&inall, 12, &seed, &braw, nullptr, 3);
+             sl::Print_BootRawSE(f, "T", &inall, &r, &braw, 0);
+             expect_run(e, 0, inall, r, {"ChainedE"}, nullptr, &braw);
+             e.json_number("/runs/0/bootstrap/threads", 3);
+         }},
+    };
+    for (const sl::testing::LibraryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sl::testing::expect_same_as_library("equate", c.args, c.library);
+    }
+}
+
+TEST(CliEquate, PostsmoothingOfAFormEquatedToItselfIsTheIdentity)
+{
+    // Equipercentile equating of a distribution to itself is the identity,
+    // a straight line, which the smoothing spline and its linear
+    // continuations keep: dY(x), the inverse dX^-1(x) and their average
+    // are x at every score.
+    TempDir dir;
+    std::string freq;
+    for (int s = 0; s <= 20; s++)
+        freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
+    sl::testing::write_file("same.dat", freq);
+    write_se_file("se.dat", 20, [](int) { return 0.2; });
+    const auto run = run_cli(
+        "equate --design rg --x same.dat --y same.dat --format freq --xscale 0..20 --method E "
+        "--postsmooth 1 --se-xy se.dat --se-yx se.dat --json r.json --report r.out");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    const auto doc = nlohmann::json::parse(read_file("r.json"));
+    const auto& fits = doc["postsmoothing"]["fits"];
+    const auto& average = doc["postsmoothing"]["raw"]["methods"][0]["eraw"];
+    ASSERT_EQ(average.size(), 21u);
+    for (int i = 0; i <= 20; i++) {
+        EXPECT_NEAR(fits["xy"]["eeq"][i].get<double>(), i, 1e-8) << i;
+        EXPECT_NEAR(fits["yx"]["inverse"][i].get<double>(), i, 1e-8) << i;
+        EXPECT_NEAR(average[i].get<double>(), i, 1e-8) << i;
+    }
+}
+
+TEST(CliEquate, RefittedBivariateModelOfYThenXIsTheTransposeOfTheFit)
+{
+    // The log-linear model of (Y, X) with the degrees and cross products
+    // exchanged is the model of (X, Y): its fitted frequencies are the
+    // transpose, to the convergence criterion.
+    TempDir dir;
+    sl::testing::copy_sample_data();
+    const auto run = run_cli(std::string(sg_data) +
+                             "--smooth loglinear --degrees 4,3 --cross 1,1 --cross 2,1 --method E "
+                             "--postsmooth 0.2 --boot 2 --json r.json --report r.out");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    const auto doc = nlohmann::json::parse(read_file("r.json"));
+    const auto& xy = doc["fits"]["xy"]["bfd"];
+    const auto& yx = doc["reverse"]["fits"]["xy"]["bfd"];
+    ASSERT_EQ(xy.size(), 41u);
+    ASSERT_EQ(yx.size(), 41u);
+    for (std::size_t i = 0; i < 41; i++)
+        for (std::size_t j = 0; j < 41; j++)
+            EXPECT_NEAR(yx[j][i].get<double>(), xy[i][j].get<double>(),
+                        1e-4 * (1.0 + xy[i][j].get<double>()))
+                << i << "," << j;
+}
+
+TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
+{
+    // The kernel wrappers write "Bmatrix.out" into the current directory;
+    // the library calls here remove theirs, so that the check that the run
+    // leaves no file but its outputs also covers the program's.
+    const sl::testing::LibraryCase cases[] = {
+        {"rg, kernel",
+         std::string(rg_data) + "--smooth loglinear --degrees 6,4 --continuize kernel --method E",
+         [](std::FILE* f, Expected& e) {
+             sl::USTATS x, y;
+             read_rg(&x, &y);
+             sl::ULL_FIT ux, uy;
+             sl::Wrapper_Smooth_UniLL(&x, 6, 1, 1, 1, 0.000001, nullptr, &ux);
+             sl::Wrapper_Smooth_UniLL(&y, 4, 1, 1, 1, 0.000001, nullptr, &uy);
+             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
+             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_RGKernel('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
+             sl::Print_RGKernel(f, "T", &inall, &r);
+             std::filesystem::remove("Bmatrix.out");
+             expect_run(e, 0, inall, r, {"kernel"});
+             e.json_numbers("/fits/y/density", uy.density.data(), uy.density.size());
+         }},
+        {"sg, kernel, rounded scale scores",
+         std::string(sg_data) +
+             "--smooth loglinear --degrees 4 --cross 1,1 --cross 2,1 --continuize kernel "
+             "--method equipercentile --yct yctmath.dat --round --range 100..150",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xy;
+             read_sg(&xy);
+             const int cpm[] = {1, 1, 2, 1};
+             sl::BLL_FIT bll;
+             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 4, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
+             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::SSEQ_RESULTS s;
+             sl::Wrapper_SGKernel('S', 'E', 'L', &xy, &bll, 0, &inall, &r);
+             sl::Print_SGKernel(f, "T", &inall, &r);
+             std::filesystem::remove("Bmatrix.out");
+             sl::Wrapper_ESS(&inall, &r, 0, 40, 1, "yctmath.dat", 1, 100, 150, &s);
+             sl::Print_EquatedSS(f, "T", &inall, &s);
+             expect_run(e, 0, inall, r, {"kernel"}, &s);
+         }},
+        {"cineg, kernel post-stratification and chained, given weight",
+         std::string(cg_data) +
+             "--anchor internal --smooth loglinear --degrees 6 --continuize kernel --method all "
+             "--w1 0.5",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xv, yv;
+             read_cg_population("mondatx.dat", 'X', &xv);
+             read_cg_population("mondaty.dat", 'Y', &yv);
+             const int cpm[] = {1, 1};
+             sl::BLL_FIT bx, by;
+             sl::Wrapper_Smooth_BivLL(&xv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
+             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
+             sl::Wrapper_Smooth_BivLL(&yv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
+             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_CGKernel('C', 'H', 'L', 0.5, 1, 0.0, 0.0, &xv, &yv, &bx, &by, 0, &inall,
+                                  &r);
+             sl::Print_CGKernel(f, "T", &inall, &r);
+             std::filesystem::remove("Bmatrix.out");
+             expect_run(e, 0, inall, r, {"FE", "ChainedE"});
+         }},
+        {"rg, continuized log-linear with raw powers",
+         std::string(rg_data) +
+             "--smooth loglinear --degrees 5 --design-matrix powers --continuize loglinear "
+             "--method E",
+         [](std::FILE* f, Expected& e) {
+             sl::USTATS x, y;
+             read_rg(&x, &y);
+             sl::ULL_FIT ux, uy;
+             sl::Wrapper_Smooth_UniLL(&x, 5, 0, 1, 1, 0.000001, nullptr, &ux);
+             sl::Wrapper_Smooth_UniLL(&y, 5, 0, 1, 1, 0.000001, nullptr, &uy);
+             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
+             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_RGContLL('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
+             sl::Print_RGContLL(f, "T", &inall, &r);
+             expect_run(e, 0, inall, r, {"cll"});
+         }},
+        {"sg, continuized log-linear",
+         std::string(sg_data) + "--smooth loglinear --degrees 3 --continuize loglinear --method E",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xy;
+             read_sg(&xy);
+             const int cpm[] = {1, 1};
+             sl::BLL_FIT bll;
+             sl::Wrapper_Smooth_BivLL(&xy, 0, 3, 3, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
+             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::Wrapper_SGContLL('S', 'E', 'L', &xy, &bll, 0, &inall, &r);
+             sl::Print_SGContLL(f, "T", &inall, &r);
+             expect_run(e, 0, inall, r, {"cll"});
+         }},
+        {"cineg, continuized log-linear chained equating, external anchor, scale scores",
+         std::string(cg_data) +
+             "--anchor external --smooth loglinear --degrees 4,5 --continuize loglinear "
+             "--method chained --yct yctmondat.dat",
+         [](std::FILE* f, Expected& e) {
+             sl::BSTATS xv, yv;
+             read_cg_population("mondatx.dat", 'X', &xv);
+             read_cg_population("mondaty.dat", 'Y', &yv);
+             const int cpm[] = {1, 1};
+             sl::BLL_FIT bx, by;
+             sl::Wrapper_Smooth_BivLL(&xv, 0, 4, 5, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
+             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
+             sl::Wrapper_Smooth_BivLL(&yv, 0, 4, 5, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
+             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             sl::INALL inall;
+             sl::RAWEQ_RESULTS r;
+             sl::SSEQ_RESULTS s;
+             sl::Wrapper_CGContLL('C', 'C', 'L', -1.0, 0, 0.0, 0.0, &xv, &yv, &bx, &by, 0, &inall,
+                                  &r);
+             sl::Print_CGContLL(f, "T", &inall, &r);
+             sl::Wrapper_ESS(&inall, &r, 0, 36, 1, "yctmondat.dat", 0, 0, 0, &s);
+             sl::Print_EquatedSS(f, "T", &inall, &s);
+             expect_run(e, 0, inall, r, {"ChainedE"}, &s);
+         }},
+    };
+    for (const sl::testing::LibraryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sl::testing::expect_same_as_library("equate", c.args, c.library);
+    }
+}
+
+TEST(CliEquate, ContinuizedEquatingOfAFormToItselfIsTheIdentity)
+{
+    // The same distribution continuized the same way on both sides: every
+    // score equates to itself, to the precision of the inverse.
+    for (const char* c : {"kernel", "loglinear"}) {
+        SCOPED_TRACE(c);
+        TempDir dir;
+        std::string freq;
+        for (int s = 0; s <= 20; s++)
+            freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
+        sl::testing::write_file("same.dat", freq);
+        const auto run = run_cli(std::string("equate --design rg --x same.dat --y same.dat "
+                                             "--format freq --xscale 0..20 --smooth loglinear "
+                                             "--degrees 4 --method E --json r.json --report r.out "
+                                             "--continuize ") +
+                                 c);
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        const auto doc = nlohmann::json::parse(read_file("r.json"));
+        const auto& eraw = doc["runs"][0]["raw"]["methods"][0]["eraw"];
+        ASSERT_EQ(eraw.size(), 21u);
+        for (int i = 0; i <= 20; i++) EXPECT_NEAR(eraw[i].get<double>(), i, 1e-3) << i;
+    }
 }

@@ -23,6 +23,12 @@ const std::string cg =
     "equate --design cineg --x mondatx.dat --y mondaty.dat --format fixed --fields 37-38,39-40 "
     "--xscale 0..36 --vscale 0..12 --anchor internal ";
 const std::string outputs = " --report r.out --json r.json --csv r.csv";
+const std::string sg =
+    "equate --design sg --xy vetramathxy.dat --format raw --xscale 0..40 --method E ";
+const std::string irt_link =
+    "irt-link --x-items irt_items_x.dat --y-items irt_items_y.dat --common irt_common_xy.dat ";
+const std::string theta = "--x-theta irt_theta_x.dat --y-theta irt_theta_y.dat ";
+const std::string irt = "irt-equate --x-items irt_items_x.dat --y-items irt_items_y.dat ";
 
 struct UsageCase {
     std::string args;
@@ -36,8 +42,10 @@ struct UsageCase {
 TEST(CliUsage, OneLineNamingTheOptionAndStatus2)
 {
     const UsageCase cases[] = {
-        {"", "give a subcommand: describe, equate", "", false},
-        {"frobnicate", "unknown subcommand 'frobnicate'; the subcommands are describe, equate", ""},
+        {"", "give a subcommand: describe, equate, irt-link, irt-equate", "", false},
+        {"frobnicate",
+         "unknown subcommand 'frobnicate'; the subcommands are describe, equate, irt-link, irt-equate",
+         ""},
         {"--frob", "unknown option '--frob'", ""},
         {"equate --frob 3", "unknown option '--frob'", "equate"},
         {"describe a.dat b.dat", "unexpected argument 'b.dat'", "describe"},
@@ -148,6 +156,136 @@ TEST(CliUsage, OneLineNamingTheOptionAndStatus2)
          "--csv: 'same.txt' is also given to --report", "equate", false},
         {rg + "--method E --report nodir/r.out",
          "--report: cannot create 'nodir/r.out': No such file or directory", "equate", false},
+        // Postsmoothing and threads.
+        {rg + "--method E --prlow 1", "--prlow: used only with --postsmooth", "equate"},
+        {rg + "--method E --se-yx x.dat", "--se-yx: used only with --postsmooth", "equate"},
+        {rg + "--method E --postsmooth -0.1 --boot 10",
+         "--postsmooth: the smoothing parameter must not be negative", "equate"},
+        {rg + "--method E --postsmooth s --boot 10",
+         "--postsmooth: expected a number, not 's'", "equate"},
+        {rg + "--method all --postsmooth 0.3 --boot 10",
+         "--method: postsmoothing needs the method equipercentile (E)", "equate"},
+        {cg + "--method fe-mfe --rv1 0.7 --rv2 0.7 --postsmooth 0.3 --boot 10",
+         "--method: postsmoothing needs one of the methods fe, mfe and chained-equipercentile (E, "
+         "F, C)",
+         "equate"},
+        {rg + "--method E --postsmooth 0.3",
+         "--postsmooth: needs standard errors of both directions: give --boot N or --se-xy and "
+         "--se-yx",
+         "equate"},
+        {rg + "--method E --postsmooth 0.3 --se-xy yctmath.dat",
+         "--se-yx: --se-xy needs the standard errors of Y to X", "equate"},
+        {rg + "--method E --postsmooth 0.3 --se-xy yctmath.dat --se-yx yctmath.dat --boot 10",
+         "--se-xy: the standard errors come from --boot or from --se-xy and --se-yx, not both",
+         "equate"},
+        {rg + "--method E --postsmooth 0.3 --se-xy missing.dat --se-yx yctmath.dat",
+         "--se-xy: cannot read 'missing.dat': No such file or directory", "equate"},
+        {rg + "--method E --postsmooth 0.3 --boot 10 --prlow 101",
+         "--prlow: 101 lies outside [0, 100]", "equate"},
+        {rg + "--method E --postsmooth 0.3 --boot 10 --prlow 60 --prhigh 40",
+         "--prhigh: must lie above --prlow", "equate"},
+        {rg + "--method E --postsmooth 0.3 --boot 10 --postsmooth-detail 3",
+         "--postsmooth-detail: 3 lies outside 0..2", "equate"},
+        {"equate --design rg --x vetramathfreq.dat --y vetramathyfreq.dat --format freq --xscale "
+         "0..40 --yscale 1..41 --method E --postsmooth 0.3 --boot 10",
+         "--yscale: postsmoothing needs forms whose scales share the lowest score and the "
+         "increment",
+         "equate"},
+        {sg + "--postsmooth 0.3 --se-xy r.json --se-yx yctmath.dat",
+         "--se-xy: cannot read 'r.json': No such file or directory", "equate", false},
+        {rg + "--method E --threads 2", "--threads: used only with --boot", "equate"},
+        {rg + "--method E --boot 10 --threads 0", "--threads: 0 lies outside 1..256", "equate"},
+        {rg + "--method E --boot 10 --threads two",
+         "--threads: expected a whole number, not 'two'", "equate"},
+        // Kernel and continuized log-linear equating.
+        {rg + "--method E --continuize kernel",
+         "--continuize: continuizes log-linear fits: give --smooth loglinear", "equate"},
+        {rg + "--method E --smooth loglinear --degrees 4 --continuize gauss",
+         "--continuize: 'gauss' is not one of none, kernel, loglinear", "equate"},
+        {rg + "--method E --smooth loglinear --degrees 4 --continuize kernel --boot 10",
+         "--boot: the bootstrap does not replicate continuized equating", "equate"},
+        {rg + "--method E --smooth loglinear --degrees 4 --continuize loglinear --postsmooth 0.2 "
+              "--se-xy yctmath.dat --se-yx yctmath.dat",
+         "--postsmooth: smooths equipercentile equivalents, not those of continuized "
+         "distributions",
+         "equate"},
+        {cg + "--smooth loglinear --degrees 6 --continuize kernel --method mfe --rv1 0.7 --rv2 0.7",
+         "--method: 'mfe' is not a method of --design cineg with --continuize kernel; choose fe, "
+         "frequency-estimation, chained-equipercentile, chained, fe-chained, all, or a code E C H",
+         "equate"},
+        {cg + "--smooth loglinear --degrees 6 --continuize loglinear --method fe --densities",
+         "--densities: synthetic densities belong to equipercentile equating, not to continuized "
+         "distributions",
+         "equate"},
+        // irt-link.
+        {"irt-link --y-items irt_items_y.dat",
+         "--x-items: give the item parameter file of the new form X", "irt-link"},
+        {"irt-link --x-items irt_items_x.dat --y-items irt_items_y.dat",
+         "--common: give the file of the common items' ID pairs", "irt-link"},
+        {"irt-link --x-items nothere.dat --y-items irt_items_y.dat --common irt_common_xy.dat",
+         "--x-items: cannot read 'nothere.dat': No such file or directory", "irt-link"},
+        {irt_link + "--x-theta irt_theta_x.dat",
+         "--y-theta: give the ability distributions of both groups or of neither", "irt-link"},
+        {irt_link + "--haebara",
+         "--haebara: needs the ability distributions of both groups: give --x-theta and "
+         "--y-theta",
+         "irt-link"},
+        {irt_link + theta + "--haebara-criterion old-scale",
+         "--haebara-criterion: used only with --haebara", "irt-link"},
+        {irt_link + theta + "--stocking-lord --stocking-lord-criterion old",
+         "--stocking-lord-criterion: 'old' is not one of old-scale, new-scale, symmetric",
+         "irt-link"},
+        {irt_link + theta + "--stocking-lord --stocking-lord-standardize yes",
+         "--stocking-lord-standardize: 'yes' is not one of on, off", "irt-link"},
+        {irt_link + theta + "--haebara --haebara-start 1",
+         "--haebara-start: give the starting slope and intercept A,B, not '1'", "irt-link"},
+        {irt_link + theta + "--haebara --haebara-start 0,1",
+         "--haebara-start: the starting slope A must be positive", "irt-link"},
+        {irt_link + theta + "--haebara --haebara-start 1,b",
+         "--haebara-start: expected a number, not 'b'", "irt-link"},
+        {irt_link + theta + "--transform haebara",
+         "--transform: the Haebara constants need --haebara",
+         "irt-link"},
+        {irt_link + theta + "--haebara --transform stocking-lord",
+         "--transform: the Stocking-Lord constants need --stocking-lord", "irt-link"},
+        {irt_link + "--transform ms",
+         "--transform: 'ms' is not one of mean-sigma, mean-mean, haebara, stocking-lord, none "
+         "(or a code MS, MM, HA, SL, NL)",
+         "irt-link"},
+        {irt_link + "--transform mean-mean --json irt_items_x.dat.ST",
+         "--json: 'irt_items_x.dat.ST' is also the transformed file of --transform", "irt-link",
+         false},
+        {irt_link + theta + "--transform mean-mean --report irt_theta_x.dat.ST",
+         "--report: 'irt_theta_x.dat.ST' is also the transformed file of --transform", "irt-link",
+         false},
+        {irt_link + "--stocking-lord-start 1,0",
+         "--stocking-lord-start: used only with --stocking-lord",
+         "irt-link"},
+        // irt-equate.
+        {"irt-equate --x-items irt_items_x.dat --method true",
+         "--y-items: give the item parameter file of the old form Y", "irt-equate"},
+        {irt, "--method: give the method: true, observed or both", "irt-equate"},
+        {irt + "--method mixed",
+         "--method: 'mixed' is not one of true, observed, both (or a code T, O, A)", "irt-equate"},
+        {irt + "--method observed --x-theta irt_theta_x.dat",
+         "--y-theta: observed-score equating needs the ability distributions of both groups",
+         "irt-equate"},
+        {irt + "--method true --x-theta irt_theta_x.dat",
+         "--x-theta: used only with --method observed or both", "irt-equate"},
+        {irt + "--method true --w1 0.5", "--w1: used only with --method observed or both",
+         "irt-equate"},
+        {irt + "--method both " + theta + "--w1 1.5", "--w1: 1.5 lies outside [0, 1]",
+         "irt-equate"},
+        {irt + "--method T --design ab", "--design: 'ab' is not one of rg, sg, cineg",
+         "irt-equate"},
+        {irt + "--method T --format freq", "--format: used only with --x-data", "irt-equate"},
+        {irt + "--method T --x-data vetramathfreq.dat",
+         "--format: give the kind of data file", "irt-equate"},
+        {irt + "--method T --round", "--round: rounds the scale scores of --yct", "irt-equate"},
+        {irt + "--method T --yct yctirt.dat --round 2",
+         "--range: rounded scale scores need the lowest and highest, e.g. 1..36", "irt-equate"},
+        {irt + "--method T --csv irt_items_y.dat",
+         "--csv: 'irt_items_y.dat' is an input of this run", "irt-equate", false},
         {"describe vetramathfreq.dat --format freq", "--scale: give the score scale MIN..MAX[:INC]",
          "describe"},
         {"describe vetramathfreq.dat --format freq --scale 0..40 --scale2 0..12",
@@ -181,13 +319,17 @@ TEST(CliUsage, HelpListsEveryOptionWithItsMeaning)
     TempDir dir;
     const auto top = run_cli("--help");
     EXPECT_EQ(top.status, 0);
-    for (const char* sub : {"describe", "equate"})
+    for (const char* sub : {"describe", "equate", "irt-link", "irt-equate"})
         EXPECT_NE(top.out.find(sub), std::string::npos) << sub;
 
     const auto describe = run_cli("describe --help");
     EXPECT_EQ(describe.status, 0);
     const auto equate = run_cli("equate --help");
     EXPECT_EQ(equate.status, 0);
+    const auto link_help = run_cli("irt-link --help");
+    EXPECT_EQ(link_help.status, 0);
+    const auto irt = run_cli("irt-equate --help");
+    EXPECT_EQ(irt.status, 0);
     struct Listed {
         const std::string* help;
         const char* option;
@@ -214,6 +356,32 @@ TEST(CliUsage, HelpListsEveryOptionWithItsMeaning)
         {&equate.out, "--boot N "}, {&equate.out, "--seed S "}, {&equate.out, "--bias "},
         {&equate.out, "--report FILE "}, {&equate.out, "--json FILE "},
         {&equate.out, "--csv FILE "}, {&equate.out, "--title TEXT "},
+        {&equate.out, "--postsmooth S "}, {&equate.out, "--prlow PR "},
+        {&equate.out, "--prhigh PR "}, {&equate.out, "--se-xy FILE "},
+        {&equate.out, "--se-yx FILE "}, {&equate.out, "--postsmooth-detail 0|1|2 "},
+        {&equate.out, "--threads N "}, {&equate.out, "--continuize none|kernel|loglinear"},
+        {&link_help.out, "--x-items FILE "}, {&link_help.out, "--y-items FILE "},
+        {&link_help.out, "--common FILE "}, {&link_help.out, "--x-theta FILE "},
+        {&link_help.out, "--y-theta FILE "}, {&link_help.out, "--print-files "},
+        {&link_help.out, "--haebara "},
+        {&link_help.out, "--haebara-criterion old-scale|new-scale|symmetric"},
+        {&link_help.out, "--haebara-standardize on|off"}, {&link_help.out, "--haebara-start A,B "},
+        {&link_help.out, "--stocking-lord "},
+        {&link_help.out, "--stocking-lord-criterion old-scale|new-scale|symmetric"},
+        {&link_help.out, "--stocking-lord-standardize on|off"},
+        {&link_help.out, "--stocking-lord-start A,B "}, {&link_help.out, "--transform METHOD "},
+        {&link_help.out, "--report FILE "}, {&link_help.out, "--json FILE "},
+        {&link_help.out, "--csv FILE "},
+        {&link_help.out, "--title TEXT "},
+        {&irt.out, "--x-items FILE "}, {&irt.out, "--y-items FILE "},
+        {&irt.out, "--x-theta FILE "}, {&irt.out, "--y-theta FILE "},
+        {&irt.out, "--x-data FILE "}, {&irt.out, "--format KIND "}, {&irt.out, "--cols C[,C] "},
+        {&irt.out, "--fields A-B,... "}, {&irt.out, "--print-files "},
+        {&irt.out, "--method true|observed|both"}, {&irt.out, "--w1 W "},
+        {&irt.out, "--design rg|sg|cineg "}, {&irt.out, "--yct FILE "},
+        {&irt.out, "--round DIGIT"}, {&irt.out, "--range LO..HI "},
+        {&irt.out, "--report FILE "}, {&irt.out, "--json FILE "}, {&irt.out, "--csv FILE "},
+        {&irt.out, "--title TEXT "},
     };
     for (const Listed& l : listed) {
         const std::size_t at = l.help->find(std::string("  ") + l.option);
@@ -232,6 +400,30 @@ TEST(CliAnalysisErrors, Status1AndNoOutputFileLeft)
         std::string message;  // in standard output (library) or standard error (program)
     };
     const Case cases[] = {
+        // Standard errors of postsmoothing: a line that is not two numbers, a
+        // score out of order, too few lines.
+        {rg + "--method E --postsmooth 0.3 --se-xy bad.dat --se-yx se41.dat",
+         "scorelink: in 'bad.dat' (--se-xy), line 2: expected a score and its standard error, "
+         "not '1 x'\n"},
+        {rg + "--method E --postsmooth 0.3 --se-xy se41.dat --se-yx skip.dat",
+         "scorelink: in 'skip.dat' (--se-yx), line 2: the score 2 is not the next score of the "
+         "scale, 1\n"},
+        {rg + "--method E --postsmooth 0.3 --se-xy se41.dat --se-yx short.dat",
+         "scorelink: 'short.dat' (--se-yx) holds 2 standard errors; the scale has 41 scores\n"},
+        {rg + "--method E --postsmooth 0.3 --se-xy se41.dat --se-yx negative.dat",
+         "scorelink: in 'negative.dat' (--se-yx), line 1: the standard error must be a finite "
+         "number, not below 0\n"},
+        // A spline range of fewer than three scores: the library's message.
+        {rg + "--method E --postsmooth 0.3 --se-xy se41.dat --se-yx se41.dat --prlow 50 "
+              "--prhigh 50.5",
+         "leave 0 score location(s) for the X-to-Y spline; at least three are needed"},
+        // The library's IRT reader: a model token it does not know.
+        {"irt-link --x-items badmodel.dat --y-items irt_items_y.dat --common irt_common_xy.dat",
+         "Invalid value for type of IRT model"},
+        // X's frequencies beyond the new form's raw-score scale.
+        {"irt-equate --x-items irt_items_x.dat --y-items irt_items_y.dat --method true "
+         "--x-data high.dat --format freq",
+         "In file high.dat, there is at least one score > max\n"},
         // The library's reader ends the program: a score listed twice.
         {"equate --design rg --x twice.dat --y vetramathyfreq.dat --format freq --xscale 0..40 "
          "--method E",
@@ -258,6 +450,15 @@ TEST(CliAnalysisErrors, Status1AndNoOutputFileLeft)
         sl::testing::copy_sample_data();
         write_file("twice.dat", "0 5\n1 7\n1 3\n2 9\n");
         write_file("narrow.dat", "3 1\n4 2\n3 1\n4 2\n3 1\n5 2\n4 1\n6 2\n");
+        std::string se41;
+        for (int i = 0; i <= 40; i++) se41 += std::to_string(i) + " 0.1\n";
+        write_file("se41.dat", se41);
+        write_file("bad.dat", "0 0.1\n1 x\n");
+        write_file("skip.dat", "0 0.1\n2 0.1\n");
+        write_file("short.dat", "0 0.1\n\n1 0.1\n");
+        write_file("negative.dat", "0 -0.1\n");
+        write_file("badmodel.dat", "1\n1 L4 2 0 1 1.7\n1 0 0.2\n");
+        write_file("high.dat", "10 3\n51 2\n");
         const auto before = sl::testing::directory_files();
         const auto run = run_cli(c.args + outputs);
         EXPECT_EQ(run.status, 1);

@@ -74,11 +74,11 @@ TEST(KernelNormal, ExponentialOfTheKernelSumsWithinTwoUnitsInTheLastPlace)
     for (double q : qs) {
         const double want = std::exp(-q);
         const double ulp = std::nextafter(want, 1.0) - want;
-        ASSERT_LE(std::fabs(sl::detail::exp_neg(q) - want), 2.0 * ulp) << q;
+        ASSERT_LE(std::fabs(sl::detail::fast_exp(-q) - want), 2.0 * ulp) << q;
     }
-    EXPECT_EQ(sl::detail::exp_neg(0.0), 1.0);
-    EXPECT_EQ(sl::detail::exp_neg(746.5), 0.0);
-    EXPECT_EQ(sl::detail::exp_neg(1e6), 0.0);
+    EXPECT_EQ(sl::detail::fast_exp(-0.0), 1.0);
+    EXPECT_EQ(sl::detail::fast_exp(-746.5), 0.0);
+    EXPECT_EQ(sl::detail::fast_exp(-1e6), 0.0);
 }
 
 TEST(KernelContinuized, KeepsTheMeanAndVarianceOfTheDiscreteDistribution)
@@ -301,6 +301,50 @@ TEST(KernelEquate, SingleGroupWithEqualMarginals)
     std::vector<double> eq(6);
     sl::kernel_equate_sg(&fit, eq.data());
     for (int i = 0; i < 6; i++) EXPECT_NEAR(eq[i], i, 2e-5) << i;
+}
+
+// Twice the kernel density: kernel_moments divides by the integral.
+double twice_kernel_pdf(int J, const double* x, const double* r, double h, double t)
+{
+    return 2.0 * sl::kernel_pdf(J, x, r, h, t);
+}
+
+TEST(KernelMoments, ClosedFormsOfTheContinuizedDistribution)
+{
+    // The continuized variable is a (X + h Z) + (1 - a) mu with Z standard
+    // normal and independent of X, so it keeps mu and sigma, its skewness is
+    // a^3 m3 / sigma^3 and its kurtosis a^4 (m4 + 6 h^2 sigma^2 + 3 h^4) / sigma^4
+    // (m3, m4 the central moments of X).
+    for (const Dist* d : {&kSkewed, &kHalves}) {
+        double mu = 0.0;
+        for (int j = 0; j < d->J(); j++) mu += d->r[j] * d->x[j];
+        double m2 = 0.0, m3 = 0.0, m4 = 0.0;
+        for (int j = 0; j < d->J(); j++) {
+            const double u = d->x[j] - mu;
+            m2 += d->r[j] * u * u;
+            m3 += d->r[j] * u * u * u;
+            m4 += d->r[j] * u * u * u * u;
+        }
+        const double sd = std::sqrt(m2);
+        // Bandwidths at which one 64-point rule over 20 standard deviations
+        // resolves the density (with h = 0.8 and points a whole score
+        // apart its bumps leave errors near 1e-5).
+        for (double h : {1.5, 2.2, 3.0}) {
+            SCOPED_TRACE(h);
+            const double a = std::sqrt(m2 / (m2 + h * h));
+            const double want[4] = {
+                mu, sd, a * a * a * m3 / (sd * sd * sd),
+                a * a * a * a * (m4 + 6 * h * h * m2 + 3 * h * h * h * h) / (m2 * m2)};
+            // Ten standard deviations each way: the tails beyond hold less
+            // than 1e-15.
+            const double lo = mu - 10.0 * sd, hi = mu + 10.0 * sd;
+            for (sl::KERNEL_DENSITY f : {sl::kernel_pdf, twice_kernel_pdf}) {
+                double out[4];
+                sl::kernel_moments(f, lo, hi, d->J(), d->x.data(), d->r.data(), h, out);
+                for (int k = 0; k < 4; k++) EXPECT_NEAR(out[k], want[k], 1e-11) << k;
+            }
+        }
+    }
 }
 
 TEST(KernelHelpers, NormalWithParametersAndSampleMoments)

@@ -551,6 +551,27 @@ TEST(KernelCMatrix, FileHoldsTheSecondFactorAndMissingFileIsNoFailure)
     rmdir("Bmatrix.out");
 }
 
+TEST(KernelCMatrix, FileReplacesAnyEarlierContent)
+{
+    // The content of a fresh file, then the same call over an earlier file
+    // that is longer (its tail must not survive) and one that is shorter.
+    TempDir dir;
+    const double x[3] = {0, 1, 2}, r[3] = {0.3, 0.4, 0.3};
+    double eq[3], se[3];
+    sl::kernel_see_rg(3, 2, 500, x, r, 3, 1, 600, x, r, eq, se);
+    const std::string fresh = read_file("Bmatrix.out");
+    ASSERT_GT(fresh.size(), 100u);
+    for (const std::size_t earlier : {fresh.size() * 3, fresh.size() / 2, std::size_t{0}}) {
+        SCOPED_TRACE(earlier);
+        std::FILE* fp = std::fopen("Bmatrix.out", "w");
+        ASSERT_NE(fp, nullptr);
+        for (std::size_t i = 0; i < earlier; i++) std::fputc('#', fp);
+        std::fclose(fp);
+        sl::kernel_see_rg(3, 2, 500, x, r, 3, 1, 600, x, r, eq, se);
+        EXPECT_EQ(read_file("Bmatrix.out"), fresh);
+    }
+}
+
 TEST(KernelCMatrix, PrintfFormatsReproducedExactly)
 {
     // The file's numbers are formatted without printf; compare with printf
@@ -578,6 +599,16 @@ TEST(KernelCMatrix, PrintfFormatsReproducedExactly)
                                   0.000000015,
                                   123456789012.0,
                                   -0.49999999999999994};
+    // Values next to the halfway points of the printed digits, where the
+    // rounded product of the value and the power of ten can lie exactly
+    // halfway while the value itself does not.
+    for (int k = 0; k < 2000; k++) {
+        values.push_back((k + 0.5) * 1e-8);
+        values.push_back(-(k + 0.5) * 1e-8 - 3.0);
+        values.push_back(k + 0.5);
+        values.push_back((12345678901.0 + 2 * k + 0.5) * 1e-13);
+        values.push_back((10000000000.0 + k + 0.5) * 1e-17);
+    }
     for (int i = 0; i < 20000; i++) {
         const double v = (uniform() - 0.5) * std::pow(10.0, uniform() * 30 - 18);
         values.push_back(v);

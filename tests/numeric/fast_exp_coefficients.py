@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Coefficients of the polynomial in cll/cll_exp.hpp.
+"""Coefficients of the polynomial in numeric/fast_exp.hpp.
 
 exp(r) = 1 + r + r^2 Q(r) with Q(r) = sum_k r^k / (k + 2)!. On |r| <= A
 (A = 0.347, above ln 2 / 2 plus the rounding of the argument reduction) the
@@ -9,7 +9,7 @@ rational arithmetic. The sum of the dropped Chebyshev coefficients bounds
 the error of Q; r^2 times it is printed in ulps of exp(r) >= 1/sqrt(2).
 Run with Debian's Python:
 
-    /usr/bin/python3 tests/cll/exp_coefficients.py
+    /usr/bin/python3 tests/numeric/fast_exp_coefficients.py
 """
 import math
 from fractions import Fraction
