@@ -428,6 +428,9 @@ class ScaleScores:
         self.rounded = np.vstack([r.essr for r in self.runs])
         self.moments_unrounded = np.vstack([r.umts for r in self.runs])
         self.moments_rounded = np.vstack([r.rmts for r in self.runs])
+        if self.runs[0].run.xfd is None:  # no frequencies of X to weight them
+            self.moments_unrounded[:] = np.nan
+            self.moments_rounded[:] = np.nan
         self.table = self.runs[0].yct
 
     def __getitem__(self, method):

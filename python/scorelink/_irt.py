@@ -1,7 +1,6 @@
 """IRT linking (scale transformation) and IRT true-score and observed-score equating."""
 
 import numbers
-import os
 
 import numpy as np
 
@@ -128,6 +127,8 @@ class IrtEquating(Equating):
         self.observed_score = run.ose if self.method in "OA" else None
         self.new_form = run.new_form
         self.old_form = run.old_form
+        if x is None:
+            self.moments[:] = np.nan  # no frequencies of X to weight them
 
     def default_title(self):
         return "scorelink IRT equating"

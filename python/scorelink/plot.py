@@ -19,11 +19,20 @@ from ._smoothing import BetaBinomialFit, BivariateLogLinearFit, LogLinearFit
 __all__ = ["equating", "differences", "distributions", "tcc"]
 
 
-def _figure(ncols=1, width=6.4, height=4.8):
-    fig = Figure(figsize=(width * ncols, height), layout="constrained")
+def _figure(ncols=1, width=6.4, height=4.8, nrows=1):
+    fig = Figure(figsize=(width * ncols, height * nrows), layout="constrained")
     FigureCanvasAgg(fig)
-    axes = fig.subplots(1, ncols, squeeze=False)[0]
+    axes = fig.subplots(nrows, ncols, squeeze=False).ravel()
     return fig, axes
+
+
+def _legend(ax):
+    """A legend inside the axes for a few entries, outside to the right for more."""
+    n = len(ax.get_legend_handles_labels()[1])
+    if n > 4:
+        ax.legend(fontsize="small", loc="upper left", bbox_to_anchor=(1.02, 1.0), borderaxespad=0)
+    else:
+        ax.legend(fontsize="small")
 
 
 def _selected(result, methods):
@@ -45,15 +54,16 @@ def equating(result, methods=None, *, title=None):
     """The equated raw scores of each method (or of the methods named)
     against the raw scores of X, with the identity line."""
     _check_equating(result)
-    fig, (ax,) = _figure()
+    chosen = _selected(result, methods)
+    fig, (ax,) = _figure(width=8.0 if len(chosen) > 3 else 6.4)
     x = result.scores
     ax.plot(x, x, color="0.6", linestyle=":", label="identity")
-    for m in _selected(result, methods):
+    for m in chosen:
         ax.plot(x, result[m], marker=".", markersize=3, label=m)
     ax.set_xlabel("Raw score of X")
     ax.set_ylabel("Equated raw score on Y")
     ax.set_title(title or "Equating functions")
-    ax.legend()
+    _legend(ax)
     ax.grid(alpha=0.3)
     return fig
 
@@ -93,7 +103,7 @@ def differences(result, se=None, methods=None, *, title=None):
     _check_equating(result)
     chosen = _selected(result, methods)
     rows = _se_rows(se, result, chosen)
-    fig, (ax,) = _figure()
+    fig, (ax,) = _figure(width=8.0 if len(chosen) > 2 else 6.4)
     x = result.scores
     ax.axhline(0.0, color="0.6", linestyle=":", label="no difference")
     for m in chosen:
@@ -109,7 +119,7 @@ def differences(result, se=None, methods=None, *, title=None):
     ax.set_xlabel("Raw score of X")
     ax.set_ylabel("Equated minus raw score")
     ax.set_title(title or "Differences from the identity")
-    ax.legend()
+    _legend(ax)
     ax.grid(alpha=0.3)
     return fig
 
@@ -142,7 +152,7 @@ def _bivariate_panels(axes, fit, name):
 def distributions(fits, names=None, *, title=None):
     """Observed relative frequencies against the smoothed distribution of
     each presmoothing fit (one fit or a list): one panel per univariate fit,
-    two (both margins) per bivariate fit."""
+    two (both margins) per bivariate fit, two panels to a row."""
     fits = list(fits) if isinstance(fits, (list, tuple)) else [fits]
     if not fits:
         raise ValueError("no fit given")
@@ -153,7 +163,11 @@ def distributions(fits, names=None, *, title=None):
     if len(names) != len(fits):
         raise ValueError("give one name per fit")
     panels = sum(2 if isinstance(f, BivariateLogLinearFit) else 1 for f in fits)
-    fig, axes = _figure(panels, width=5.0, height=4.0)
+    ncols = 1 if panels == 1 else 2
+    nrows = (panels + 1) // 2
+    fig, axes = _figure(ncols, width=5.0, height=4.0, nrows=nrows)
+    for ax in axes[panels:]:
+        ax.set_visible(False)
     k = 0
     for f, name in zip(fits, names):
         if isinstance(f, BivariateLogLinearFit):
