@@ -26,6 +26,7 @@ import scorelink as sl
 here = os.path.dirname(os.path.abspath(__file__))
 data_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "data")
 out_dir = sys.argv[2] if len(sys.argv) > 2 else os.getcwd()
+os.makedirs(out_dir, exist_ok=True)
 
 
 def data(name):
