@@ -124,29 +124,25 @@ def differences(result, se=None, methods=None, *, title=None):
     return fig
 
 
-def _univariate_panel(ax, fit, name):
-    data = fit.data
-    ax.plot(data.scores, data.rfd, marker="o", markersize=3, linestyle="", label="observed")
-    ax.plot(fit.scores, fit.density, label="smoothed")
-    ax.set_xlabel(f"Score of {data.varid}")
+def _panel(ax, scores, observed, fitted, var, title):
+    ax.plot(scores, observed, marker="o", markersize=3, linestyle="", label="observed")
+    ax.plot(scores, fitted, label="smoothed")
+    ax.set_xlabel(f"Score of {var}")
     ax.set_ylabel("Relative frequency")
-    ax.set_title(name)
+    ax.set_title(title)
     ax.legend()
     ax.grid(alpha=0.3)
 
 
+def _univariate_panel(ax, fit, name):
+    data = fit.data
+    _panel(ax, data.scores, data.rfd, fit.density, data.varid, name)
+
+
 def _bivariate_panels(axes, fit, name):
     data = fit.data
-    for ax, scores, observed, fitted, var in (
-            (axes[0], fit.scores_x, data.rfd1, fit.density_x, data.varid1),
-            (axes[1], fit.scores_v, data.rfd2, fit.density_v, data.varid2)):
-        ax.plot(scores, observed, marker="o", markersize=3, linestyle="", label="observed")
-        ax.plot(scores, fitted, label="smoothed")
-        ax.set_xlabel(f"Score of {var}")
-        ax.set_ylabel("Relative frequency")
-        ax.set_title(f"{name}: {var}")
-        ax.legend()
-        ax.grid(alpha=0.3)
+    _panel(axes[0], fit.scores_x, data.rfd1, fit.density_x, data.varid1, f"{name}: {data.varid1}")
+    _panel(axes[1], fit.scores_v, data.rfd2, fit.density_v, data.varid2, f"{name}: {data.varid2}")
 
 
 def distributions(fits, names=None, *, title=None):

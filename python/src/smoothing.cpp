@@ -73,6 +73,27 @@ std::shared_ptr<BivLLFit> smooth_bivll(std::shared_ptr<const BSTATS> xv, int anc
     return f;
 }
 
+// The fields a univariate and a bivariate log-linear fit share.
+template <class Holder>
+void loglinear_fields(py::class_<Holder, std::shared_ptr<Holder>>& c)
+{
+    c FIT_ARRAY(Holder, mct)
+        FIT_ARRAY(Holder, Beta)
+        FIT_VALUE(Holder, ap)
+        FIT_ARRAY(Holder, n_mts)
+        FIT_ARRAY(Holder, m_mts)
+        FIT_ARRAY(Holder, n_mts_raw)
+        FIT_ARRAY(Holder, m_mts_raw)
+        FIT_VALUE(Holder, nit)
+        FIT_VALUE(Holder, max_nit)
+        FIT_VALUE(Holder, rel_crit)
+        FIT_VALUE(Holder, raw_crit)
+        FIT_VALUE(Holder, scale)
+        FIT_VALUE(Holder, crit)
+        FIT_VALUE(Holder, lrchisq)
+        FIT_VALUE(Holder, nzero);
+}
+
 }  // namespace
 
 void bind_smoothing(py::module_& m)
@@ -105,10 +126,11 @@ void bind_smoothing(py::module_& m)
             },
             py::arg("title"));
 
-    py::class_<UniLLFit, std::shared_ptr<UniLLFit>>(m, "LogLinearFit",
-                                                    "A univariate log-linear fit (ULL_FIT) and "
-                                                    "the statistics it was fitted to.")
-        .def_property_readonly("data", [](const UniLLFit& h) { return h.x; })
+    py::class_<UniLLFit, std::shared_ptr<UniLLFit>> uni(m, "LogLinearFit",
+                                                        "A univariate log-linear fit (ULL_FIT) "
+                                                        "and the statistics it was fitted to.");
+    loglinear_fields(uni);
+    uni.def_property_readonly("data", [](const UniLLFit& h) { return h.x; })
         .def_property_readonly("trace", [](const UniLLFit& h) { return report_text(h.trace); })
         FIT_VALUE(UniLLFit, n)
         FIT_VALUE(UniLLFit, ns)
@@ -121,21 +143,6 @@ void bind_smoothing(py::module_& m)
                                [](const UniLLFit& h) {
                                    return to_array(h.fit.nct, static_cast<std::size_t>(h.fit.ns));
                                })
-        FIT_ARRAY(UniLLFit, mct)
-        FIT_ARRAY(UniLLFit, Beta)
-        FIT_VALUE(UniLLFit, ap)
-        FIT_ARRAY(UniLLFit, n_mts)
-        FIT_ARRAY(UniLLFit, m_mts)
-        FIT_ARRAY(UniLLFit, n_mts_raw)
-        FIT_ARRAY(UniLLFit, m_mts_raw)
-        FIT_VALUE(UniLLFit, nit)
-        FIT_VALUE(UniLLFit, max_nit)
-        FIT_VALUE(UniLLFit, rel_crit)
-        FIT_VALUE(UniLLFit, raw_crit)
-        FIT_VALUE(UniLLFit, scale)
-        FIT_VALUE(UniLLFit, crit)
-        FIT_VALUE(UniLLFit, lrchisq)
-        FIT_VALUE(UniLLFit, nzero)
         FIT_ARRAY(UniLLFit, density)
         FIT_ARRAY(UniLLFit, crfd)
         FIT_ARRAY(UniLLFit, prd)
@@ -150,10 +157,11 @@ void bind_smoothing(py::module_& m)
             },
             py::arg("title"), py::arg("print_B"), py::arg("print_mts"));
 
-    py::class_<BivLLFit, std::shared_ptr<BivLLFit>>(m, "BivariateLogLinearFit",
-                                                    "A bivariate log-linear fit (BLL_FIT) and "
-                                                    "the statistics it was fitted to.")
-        .def_property_readonly("data", [](const BivLLFit& h) { return h.xv; })
+    py::class_<BivLLFit, std::shared_ptr<BivLLFit>> biv(m, "BivariateLogLinearFit",
+                                                        "A bivariate log-linear fit (BLL_FIT) "
+                                                        "and the statistics it was fitted to.");
+    loglinear_fields(biv);
+    biv.def_property_readonly("data", [](const BivLLFit& h) { return h.xv; })
         .def_property_readonly("trace", [](const BivLLFit& h) { return report_text(h.trace); })
         FIT_VALUE(BivLLFit, anchor)
         FIT_VALUE(BivLLFit, n)
@@ -172,21 +180,6 @@ void bind_smoothing(py::module_& m)
         .def_property_readonly("B_raw", [](const BivLLFit& h) { return to_array(h.fit.B_raw); })
         .def_property_readonly("B", [](const BivLLFit& h) { return to_array(h.fit.B); })
         FIT_ARRAY(BivLLFit, nct)
-        FIT_ARRAY(BivLLFit, mct)
-        FIT_ARRAY(BivLLFit, Beta)
-        FIT_VALUE(BivLLFit, ap)
-        FIT_ARRAY(BivLLFit, n_mts)
-        FIT_ARRAY(BivLLFit, m_mts)
-        FIT_ARRAY(BivLLFit, n_mts_raw)
-        FIT_ARRAY(BivLLFit, m_mts_raw)
-        FIT_VALUE(BivLLFit, nit)
-        FIT_VALUE(BivLLFit, max_nit)
-        FIT_VALUE(BivLLFit, rel_crit)
-        FIT_VALUE(BivLLFit, raw_crit)
-        FIT_VALUE(BivLLFit, scale)
-        FIT_VALUE(BivLLFit, crit)
-        FIT_VALUE(BivLLFit, lrchisq)
-        FIT_VALUE(BivLLFit, nzero)
         FIT_VALUE(BivLLFit, nsx)
         FIT_VALUE(BivLLFit, minx)
         FIT_VALUE(BivLLFit, incx)
