@@ -123,8 +123,8 @@ const Bootstrappable kBootstrappable[] = {
      [](INALL* in, int rep, Replication& b) {
          detail::complete_resample(in->xv, &b.xv);
          detail::complete_resample(in->yv, &b.yv);
-         Wrapper_CGEquate('C', in->method, 'N', in->w1, in->anchor, in->rv1, in->rv2, &b.xv,
-                          &b.yv, rep, in, &b.r);
+         Wrapper_CGEquate('C', in->method, 'N', in->w1, in->anchor, in->rv1, in->rv2, &b.xv, &b.yv,
+                          rep, in, &b.r);
      }},
     {'R', 'B',
      [](const INALL* in, Sources& src) {
@@ -245,14 +245,39 @@ void finish(const INALL* inall, int ncat, Matrix<double>& mean, Matrix<double>& 
 }
 
 // The checks and zeroed sums that start a bootstrap of nboot replications.
-const Bootstrappable* start(const char* who, INALL* inall, int nboot, BOOT_RAW_SE* braw,
-                            BOOT_SS_SE* bss, Sums* sums)
+const Bootstrappable* start(const char* who, INALL* inall, int nboot, const int* seed,
+                            BOOT_RAW_SE* braw, BOOT_SS_SE* bss, Sums* sums)
 {
+    detail::require_pointer(who, "inall", inall);
+    detail::require_pointer(who, "seed", seed);
+    detail::require_pointer(who, "braw", braw);
+    // Standard errors divide by nboot - 1.
+    if (nboot < 2)
+        detail::fatal_format(
+            "\n%s: nboot = %d; bootstrap standard errors need at least 2 "
+            "replications",
+            who, nboot);
+    if (inall->family != EquatingFamily::none && inall->family != EquatingFamily::observed)
+        detail::fatal_format(
+            "\n%s: the settings were written by %s, which the bootstrap does not replicate; call "
+            "its wrapper with rep 1, 2, ... on resampled data instead",
+            who, equating_family_name(inall->family));
     const Bootstrappable* equating = find_bootstrappable(inall->design, inall->smooth);
-    if (!equating)
-        detail::fatal_format("\n%s: no bootstrap is available for design '%c' with smoothing '%c'",
-                             who, inall->design, inall->smooth);
+    if (!equating) {
+        // No design code: the settings were never written.
+        if (inall->design == '\0') detail::require_equating_settings(who, inall, true);
+        detail::fatal_format("\n%s: no bootstrap is available for design %s with smoothing %s", who,
+                             detail::CodeText(inall->design).text,
+                             detail::CodeText(inall->smooth).text);
+    }
     detail::require_equating_settings(who, inall, true);
+    if (bss &&
+        (detail::scale_problem(inall->minp, inall->maxp, inall->incp) || inall->yct.rows() != 2 ||
+         inall->yct.cols() != nscores(inall->maxp, inall->minp, inall->incp) + 2))
+        detail::fatal_format(
+            "\n%s: scale scores need the conversion table that Wrapper_ESS "
+            "reads on the actual data; call it first, or pass no BOOT_SS_SE",
+            who);
 
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);
@@ -299,16 +324,18 @@ void replicate(const Bootstrappable* equating, INALL* inall, const Sources& src,
 // slot of a window of 2 nthreads slots; a worker equates the slot's
 // replications, in order, with its own copy of the settings; the calling
 // thread adds each slot's results to the sums in replication order before it
-// draws into the slot again (equating queued batches itself while it waits). Handing over replications in batches keeps the
-// cost of waking threads small next to the draws. A record's first
-// replication sizes it (as replication 1 does); later ones overwrite it.
+// draws into the slot again (equating queued batches itself while it waits). Handing over
+// replications in batches keeps the cost of waking threads small next to the draws. A record's
+// first replication sizes it (as replication 1 does); later ones overwrite it.
 class Pipeline {
 public:
     static constexpr int kBatch = 8;
 
     Pipeline(const Bootstrappable* equating, const INALL* inall, const std::string& yct_file,
              bool with_scale, int nthreads)
-        : equating_(equating), yct_file_(yct_file), with_scale_(with_scale),
+        : equating_(equating),
+          yct_file_(yct_file),
+          with_scale_(with_scale),
           slots_(static_cast<std::size_t>(2 * nthreads))
     {
         settings_.assign(static_cast<std::size_t>(nthreads), *inall);
@@ -443,7 +470,8 @@ private:
 void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss)
 {
     Sums sums;
-    const Bootstrappable* equating = start("Wrapper_BootLoop", inall, nboot, braw, bss, &sums);
+    const Bootstrappable* equating =
+        start("Wrapper_BootLoop", inall, nboot, seed, braw, bss, &sums);
     Sources src;
     equating->prepare(inall, src);
     const std::string yct_file = inall->yct_file;  // Wrapper_ESS stores it again
@@ -455,8 +483,8 @@ void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOO
     end(inall, sums);
 }
 
-void Wrapper_BootLoopThreads(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw,
-                             BOOT_SS_SE* bss, int nthreads)
+void Wrapper_BootLoopThreads(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss,
+                             int nthreads)
 {
     if (nthreads < 1)
         detail::fatal_format(
@@ -464,7 +492,7 @@ void Wrapper_BootLoopThreads(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* br
             nthreads);
     Sums sums;
     const Bootstrappable* equating =
-        start("Wrapper_BootLoopThreads", inall, nboot, braw, bss, &sums);
+        start("Wrapper_BootLoopThreads", inall, nboot, seed, braw, bss, &sums);
     Sources src;
     equating->prepare(inall, src);
     const std::string yct_file = inall->yct_file;
@@ -476,8 +504,7 @@ void Wrapper_BootLoopThreads(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* br
         sums.add(b);
     }
     if (nboot >= 2) {
-        Pipeline pipeline(equating, inall, yct_file, bss != nullptr,
-                          std::min(nthreads, nboot - 1));
+        Pipeline pipeline(equating, inall, yct_file, bss != nullptr, std::min(nthreads, nboot - 1));
         pipeline.run(inall, src, 2, nboot, seed, sums);
     }
     end(inall, sums);

@@ -72,11 +72,51 @@ void print_se_block(std::FILE* fp, const INALL* inall, const SeBlock& b, int sho
     }
 }
 
+// True when m holds the nmeth x ncat values of the settings.
+bool shaped(const Matrix<double>& m, int nmeth, int ncat)
+{
+    return m.rows() == nmeth && m.cols() == ncat;
+}
+
+// The checks of both reports before anything is written: settings with X
+// frequencies and bootstrap results of their methods and X scale.
+void check_settings(const char* who, std::FILE* fp, const INALL* inall)
+{
+    detail::require_output(who, fp);
+    detail::require_equating_settings(who, inall, true);
+    if (inall->nboot < 2)
+        detail::fatal_format(
+            "\n%s: the settings hold no bootstrap of at least 2 replications "
+            "(nboot = %d); Wrapper_BootLoop runs it",
+            who, inall->nboot);
+}
+
+void no_results(const char* who, const char* record)
+{
+    detail::fatal_format(
+        "\n%s: %s holds no bootstrap results for these settings; "
+        "Wrapper_BootLoop fills it",
+        who, record);
+}
+
 }  // namespace
 
 void Print_BootRawSE(std::FILE* fp, const char* title, const INALL* inall,
                      const RAWEQ_RESULTS* r, const BOOT_RAW_SE* braw, int show_bias)
 {
+    const char* who = "Print_BootRawSE";
+    check_settings(who, fp, inall);
+    detail::require_pointer(who, "r", r);
+    detail::require_pointer(who, "braw", braw);
+    const int nmeth = inall->nmeth, ncat = nscores(inall->max, inall->min, inall->inc);
+    if (!shaped(r->eraw, nmeth, ncat))
+        detail::fatal_format(
+            "\n%s: the results record r holds %d x %d equated scores, but the "
+            "settings are for %d method(s) x %d score(s)",
+            who, r->eraw.rows(), r->eraw.cols(), nmeth, ncat);
+    if (!shaped(braw->mean, nmeth, ncat) || !shaped(braw->bse, nmeth, ncat) ||
+        braw->ave_bse.size() != static_cast<std::size_t>(nmeth))
+        no_results(who, "braw");
     detail::print_title(fp, title);
     std::fprintf(fp, "Bootstrap standard errors for raw scores\n\n");
     std::fprintf(fp, "Number of bootstrap replications = %d\n\n", inall->nboot);
@@ -89,6 +129,22 @@ void Print_BootRawSE(std::FILE* fp, const char* title, const INALL* inall,
 void Print_BootSSSE(std::FILE* fp, const char* title, const INALL* inall,
                     const SSEQ_RESULTS* s, const BOOT_SS_SE* bss, int show_bias)
 {
+    const char* who = "Print_BootSSSE";
+    check_settings(who, fp, inall);
+    detail::require_pointer(who, "s", s);
+    detail::require_pointer(who, "bss", bss);
+    const int nmeth = inall->nmeth, ncat = nscores(inall->max, inall->min, inall->inc);
+    if (!shaped(s->essu, nmeth, ncat) || !shaped(s->essr, nmeth, ncat))
+        detail::fatal_format(
+            "\n%s: the scale-score record s holds no scale scores of these "
+            "settings; Wrapper_ESS fills it",
+            who);
+    const std::size_t m = static_cast<std::size_t>(nmeth);
+    if (!shaped(bss->meanu, nmeth, ncat) || !shaped(bss->bseu, nmeth, ncat) ||
+        bss->ave_bseu.size() != m ||
+        (inall->ss_digit > 0 && (!shaped(bss->meanr, nmeth, ncat) ||
+                                 !shaped(bss->bser, nmeth, ncat) || bss->ave_bser.size() != m)))
+        no_results(who, "bss");
     const SeBlock blocks[2] = {
         {&s->essu, "  %12.5f", &bss->bseu, &bss->ave_bseu, &bss->meanu, "essu", 121},
         {&s->essr, "  %12.0f", &bss->bser, &bss->ave_bser, &bss->meanr, "essr", 121},

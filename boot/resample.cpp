@@ -283,6 +283,7 @@ void rank_counts(int n, std::vector<double>& crfd, std::vector<double>& prd)
 
 float uniform_draw(int* seed)
 {
+    if (!seed) detail::require_pointer("uniform_draw", "seed", seed);
     GeneratorState& g = g_state;
     int s1 = *seed;
     if (s1 == 0) {
@@ -579,8 +580,54 @@ void complete_resample(const BLL_FIT*, BLL_FIT* fb)
 
 }  // namespace detail
 
+namespace {
+
+// The arguments every resampler needs: the record to resample, the seed and
+// the copy, none of them null, and a replication number of the bootstrap.
+void require_resample_arguments(const char* who, const void* from, const int* seed, int rep,
+                                const void* copy)
+{
+    detail::require_pointer(who, "the record to resample", from);
+    detail::require_pointer(who, "seed", seed);
+    detail::require_pointer(who, "the resampled copy", copy);
+    if (rep < 1)
+        detail::fatal_format("\n%s: rep = %d; resamples are made for bootstrap replications 1, 2, ...",
+                             who, rep);
+}
+
+// The record to resample holds frequencies of n >= 1 persons on its scale:
+// what the draws read.
+void require_distribution(const char* who, const char* name, double min, double max, double inc,
+                          int ncat, bool frequencies_sized, int n)
+{
+    if (ncat < 1 || !frequencies_sized || n < 1)
+        detail::fatal_format(
+            "\n%s: the %s holds no score distribution to resample (%d categories, %d persons); "
+            "a reader fills it",
+            who, name, ncat, n);
+    detail::check_scale(who, name, min, max, inc);
+    if (ncat != nscores(max, min, inc))
+        detail::fatal_format("\n%s: the %s has %d categories, but its scale %g to %g by %g has %d",
+                             who, name, ncat, min, max, inc, nscores(max, min, inc));
+}
+
+// A fit's cumulative proportions must hold one value per cell it fitted.
+void require_fitted(const char* who, const char* fit_name, int cells, std::size_t held)
+{
+    if (cells < 1 || held != static_cast<std::size_t>(cells))
+        detail::fatal_format(
+            "\n%s: the %s holds no fitted distribution (%d cells, %zu cumulative proportions); "
+            "fit it first",
+            who, fit_name, cells, held);
+}
+
+}  // namespace
+
 void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb)
 {
+    require_resample_arguments("Boot_USTATS", s, seed, rep, sb);
+    require_distribution("Boot_USTATS", "USTATS s", s->min, s->max, s->inc, s->ncat,
+                         s->fd.size() == static_cast<std::size_t>(s->ncat), s->n);
     detail::size_resample(s, rep, sb);
     // The copy's dfd holds the bounds of the ranks until the copy is completed.
     detail::rank_bounds(s, sb->dfd.data());
@@ -590,6 +637,11 @@ void Boot_USTATS(const USTATS* s, int* seed, int rep, USTATS* sb)
 
 void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb)
 {
+    require_resample_arguments("Boot_BSTATS", b, seed, rep, bb);
+    require_distribution("Boot_BSTATS", "BSTATS b (variable 1)", b->min1, b->max1, b->inc1,
+                         b->ncat1, b->bfd.rows() == b->ncat1, b->n);
+    require_distribution("Boot_BSTATS", "BSTATS b (variable 2)", b->min2, b->max2, b->inc2,
+                         b->ncat2, b->bfd.cols() == b->ncat2, b->n);
     detail::size_resample(b, rep, bb);
     // The copy's dbfd holds the bounds of the ranks until the copy is completed.
     detail::rank_bounds(b, bb->dbfd.data());
@@ -600,6 +652,8 @@ void Boot_BSTATS(const BSTATS* b, int* seed, int rep, BSTATS* bb)
 
 void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb)
 {
+    require_resample_arguments("boot_bb_fit", fit, seed, rep, fb);
+    require_fitted("boot_bb_fit", "BB_FIT", fit->nitems + 1, fit->crfd.size());
     detail::size_resample(fit, rep, fb);
     detail::draw_resample(fit, detail::fitted_cells(fit), seed, fb);
     detail::complete_resample(fit, fb);
@@ -607,6 +661,8 @@ void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb)
 
 void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb)
 {
+    require_resample_arguments("boot_ull_fit", fit, seed, rep, fb);
+    require_fitted("boot_ull_fit", "ULL_FIT", fit->ns, fit->crfd.size());
     detail::size_resample(fit, rep, fb);
     detail::draw_resample(fit, detail::fitted_cells(fit), seed, fb);
     detail::complete_resample(fit, fb);
@@ -614,6 +670,8 @@ void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb)
 
 void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb)
 {
+    require_resample_arguments("boot_bll_fit", fit, seed, rep, fb);
+    require_fitted("boot_bll_fit", "BLL_FIT", fit->nsx * fit->nsv, fit->cum_bdensity.size());
     detail::size_resample(fit, rep, fb);
     detail::draw_resample(fit, detail::fitted_cells(fit), seed, fb);
     detail::complete_resample(fit, fb);

@@ -14,9 +14,28 @@ namespace {
 long pad_of(long nl) { return nl > 0 ? nl : 0; }
 long count_of(long nl, long nh) { return nh >= nl ? nh - nl + 1 : 1; }
 
+// No array of the library comes near 2^40 bytes: bounds asking for more, or
+// so far apart that their distance overflows, are a failed allocation.
+constexpr unsigned long kMaxBytes = 1UL << 40;
+
+// True when a block of pad + (nh - nl + 1) elements of size bytes, times
+// rows, would exceed kMaxBytes. The distance is taken in unsigned arithmetic,
+// where it cannot overflow.
+bool too_large(long nl, long nh, long pad, unsigned long rows, unsigned long size)
+{
+    const unsigned long limit = kMaxBytes / size;
+    const unsigned long distance =
+        nh >= nl ? static_cast<unsigned long>(nh) - static_cast<unsigned long>(nl) : 0;
+    if (distance >= limit) return true;
+    const unsigned long count = distance + 1;
+    if (count > limit / rows) return true;
+    return static_cast<unsigned long>(pad) > limit - count * rows;
+}
+
 template <class T>
 T* range_vector(long nl, long nh, const char* message)
 {
+    if (too_large(nl, nh, pad_of(nl), 1, sizeof(T))) alloc_error(message);
     const long total = pad_of(nl) + count_of(nl, nh);
     T* block = static_cast<T*>(std::malloc(static_cast<std::size_t>(total) * sizeof(T)));
     if (!block) alloc_error(message);
@@ -33,7 +52,11 @@ void release_vector(T* v, long nl)
 template <class T>
 T** range_matrix(long nrl, long nrh, long ncl, long nch)
 {
+    if (too_large(nrl, nrh, pad_of(nrl), 1, sizeof(T*)))
+        alloc_error("allocation failure 1 in matrix()");
     const long nrow = count_of(nrl, nrh), ncol = count_of(ncl, nch);
+    if (too_large(ncl, nch, pad_of(ncl), static_cast<unsigned long>(nrow), sizeof(T)))
+        alloc_error("allocation failure 2 in matrix()");
     T** rows = static_cast<T**>(
         std::malloc(static_cast<std::size_t>(pad_of(nrl) + nrow) * sizeof(T*)));
     if (!rows) alloc_error("allocation failure 1 in matrix()");

@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(_WIN32)
+#include <io.h>
+#elif defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
 #include "core/support.hpp"
 #include "scorelink/core.hpp"
 
@@ -38,7 +44,9 @@ namespace {
     std::fprintf(stdout, terminate ? "%s\n" : "%s", message);
     std::fprintf(stdout, "\n\nType return to exit\n");
     std::fflush(stdout);
-    (void)std::getchar();
+    // Only a person at a terminal can answer; on a pipe, a file or an empty
+    // input the wait would hang a batch job or a pipeline.
+    if (detail::stdin_is_terminal()) (void)std::getchar();
     std::exit(1);
 }
 
@@ -88,6 +96,20 @@ void fatal_format(const char* fmt, ...)
     fatal_exit(m.text);
 }
 
+std::string format_text(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+    va_end(again);
+    return text;
+}
+
 void fatal_unterminated(const char* fmt, ...)
 {
     va_list ap;
@@ -95,6 +117,39 @@ void fatal_unterminated(const char* fmt, ...)
     const Message m(fmt, ap);
     va_end(ap);
     end_with(m.text, false);
+}
+
+void fatal_detail(const char* stated, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const Message detail(fmt, ap);
+    va_end(ap);
+    fatal_format("%s\n%s", stated, detail.text);
+}
+
+// Standard C++ cannot tell whether a stream is interactive, so this asks the
+// platform: isatty on POSIX systems, _isatty on Windows (the same call under
+// another name). Where neither exists the answer is "not a terminal", and
+// fatal_exit then ends without waiting, which never hangs.
+bool stdin_is_terminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#elif defined(__unix__) || defined(__APPLE__)
+    return isatty(fileno(stdin)) != 0;
+#else
+    return false;
+#endif
+}
+
+CodeText::CodeText(char code)
+{
+    const unsigned char c = static_cast<unsigned char>(code);
+    if (c > 32 && c < 127)
+        std::snprintf(text, sizeof text, "'%c'", code);
+    else
+        std::snprintf(text, sizeof text, "character %d", static_cast<int>(c));
 }
 
 void print_chars(std::FILE* fp, char c, int count)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/support.hpp"
 #include "scorelink/core.hpp"
@@ -33,13 +34,19 @@ bool read_line(std::FILE* f, std::string& line)
 
 std::FILE* open_or_die(const char* fname, const char* mode)
 {
+    if (!fname) fatal_detail("No file open\n", "The file name is a null pointer");
     std::FILE* f = std::fopen(fname, mode);
-    if (!f) fatal_exit("No file open\n");
+    if (!f)
+        fatal_detail("No file open\n", "The file \"%s\" cannot be opened for %s: %s", fname,
+                     mode[0] == 'r' ? "reading" : "writing", std::strerror(errno));
     return f;
 }
 
 void check_fixed_fields(int nfields, const FIXED_FIELD* fields, const char* who)
 {
+    if (nfields < 0)
+        fatal_format("\n%s: nfields = %d; the number of fields cannot be negative", who, nfields);
+    if (nfields > 0) require_pointer(who, "fields", fields);
     int previous_last = 0;
     for (int k = 0; k < nfields; k++) {
         if (fields[k].first_col <= previous_last || fields[k].last_col < fields[k].first_col)
@@ -58,9 +65,18 @@ std::string fixed_field_text(const std::string& line, const FIXED_FIELD& field,
                      field.last_col);
     const std::string text =
         line.substr(field.first_col - 1, field.last_col - field.first_col + 1);
-    const std::size_t a = text.find_first_not_of(" \t");
+    // A tab stands for several columns in an editor but is one character
+    // here, so every later position would be shifted; a NUL byte would end
+    // the field early.
+    const std::size_t bad = text.find_first_of(std::string("\t\0", 2));
+    if (bad != std::string::npos)
+        fatal_format("In file %s, line %d: position %d (in the field at positions %d-%d) holds "
+                     "%s; fixed-column files must use blanks only",
+                     fname, lineno, field.first_col + static_cast<int>(bad), field.first_col,
+                     field.last_col, text[bad] == '\t' ? "a tab" : "a NUL byte");
+    const std::size_t a = text.find_first_not_of(' ');
     if (a == std::string::npos) return std::string();
-    const std::size_t z = text.find_last_not_of(" \t");
+    const std::size_t z = text.find_last_not_of(' ');
     return text.substr(a, z - a + 1);
 }
 
@@ -100,6 +116,12 @@ bool LineFields::next()
             while (i < buf_.size() && buf_[i] != ' ' && buf_[i] != '\t') i++;
             if (i > start) fields_.push_back(buf_.substr(start, i - start));
         }
+        const std::size_t nul = buf_.find('\0');
+        if (nul != std::string::npos)
+            fatal_format(
+                "In file %s, line %d: character %zu is a NUL byte; score files are plain "
+                "text",
+                fname_, line_, nul + 1);
         if (!fields_.empty()) return true;
     }
     return false;

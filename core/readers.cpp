@@ -1,7 +1,11 @@
 // Readers of raw-score, frequency and bivariate raw-score files, the
 // fixed-column converter and the column scanners.
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "core/support.hpp"
 #include "scorelink/core.hpp"
@@ -13,14 +17,63 @@ using detail::open_or_die;
 
 namespace {
 
-// Ends the program when the score x of a person lies outside [lo, hi].
-void check_person_score(const char* fname, int person, const char* what, double x, double lo,
-                        double hi, const char* below, const char* above)
+// Ends the program when the score x of a person (on line `line`) lies
+// outside [lo, hi]: the stated message, then the line, the score and the
+// scale.
+void check_person_score(const char* fname, int person, int line, const char* what, double x,
+                        double lo, double hi, const char* below, const char* above)
 {
     if (x >= lo && x <= hi) return;
     // One message, so that an ending handler receives all of it.
-    detail::fatal_format("In file %s, for person %d, %s = %f%s", fname, person, what, x,
-                         x < lo ? below : above);
+    const std::string stated =
+        detail::format_text("In file %s, for person %d, %s = %f%s", fname, person, what, x,
+                            x < lo ? below : above);
+    detail::fatal_detail(stated.c_str(), "On line %d the %s %g lies outside the scale from %g to %g",
+                         line, what, x, lo, hi);
+}
+
+// The column arguments of a reader: numbered from 1, and two columns read
+// from one line must differ.
+void check_column(const char* who, const char* name, int col)
+{
+    if (col < 1) detail::fatal_format("\n%s: %s = %d; columns are numbered from 1", who, name, col);
+}
+
+void check_columns(const char* who, const char* name1, int col1, const char* name2, int col2)
+{
+    check_column(who, name1, col1);
+    check_column(who, name2, col2);
+    if (col1 == col2)
+        detail::fatal_format("\n%s: %s and %s are both column %d; they must be different columns",
+                             who, name1, name2, col1);
+}
+
+// Ends the program when a file held no data: no person (or no frequency)
+// would give a record with n = 0 and moments that are not numbers.
+void require_data(const char* fname, int lines, const char* what)
+{
+    if (lines == 0)
+        detail::fatal_format("In file %s: the file holds no data lines; %s", fname, what);
+    detail::fatal_format("In file %s: none of its %d lines holds data; %s", fname, lines, what);
+}
+
+// Lowest and highest value seen, starting from the first value read.
+struct Range {
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
+    void add(double x)
+    {
+        if (!any || x < lo) lo = x;
+        if (!any || x > hi) hi = x;
+        any = true;
+    }
+};
+
+// A person count that another person would carry past what an int holds.
+void check_person_count(const char* fname, int line, int k)
+{
+    if (k == INT_MAX)
+        detail::fatal_format("In file %s, line %d: more than %d persons", fname, line, INT_MAX);
 }
 
 }  // namespace
@@ -28,61 +81,128 @@ void check_person_score(const char* fname, int person, const char* what, double 
 void ReadRawGet_USTATS(const char* fname, int scorecol, double min, double max, double inc,
                        char varid, USTATS* s)
 {
+    const char* who = "ReadRawGet_USTATS";
+    detail::require_pointer(who, "s", s);
+    detail::check_scale(who, "the score scale", min, max, inc);
+    check_column(who, "scorecol", scorecol);
     std::FILE* f = open_or_die(fname, "r");
     detail::setup_ustats(s, fname, {varid, min, max, inc, nscores(max, min, inc)});
 
-    double dmin = 10000.0, dmax = -10000.0;
+    Range range;
     int k = 0;
     LineFields lines(f, fname);
     while (lines.next()) {
         const double x = lines.real(scorecol);
-        check_person_score(fname, k + 1, "score", x, min, max, " < min", " > max");
-        if (x < dmin) dmin = x;
-        if (x > dmax) dmax = x;
+        check_person_score(fname, k + 1, lines.line(), "score", x, min, max, " < min", " > max");
+        check_person_count(fname, lines.line(), k);
+        range.add(x);
         s->fd[score_index(x, min, inc)]++;
         k++;
     }
+    const int nlines = lines.line();
     std::fclose(f);
+    if (k == 0) require_data(fname, nlines, "a raw-score file has one line per person");
 
-    s->data_min = dmin;
-    s->data_max = dmax;
+    s->data_min = range.lo;
+    s->data_max = range.hi;
     detail::complete_ustats(s, k, "\nError somewhere in ReadRawGet_USTATS()");
 }
 
 void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, double max,
                       double inc, char varid, USTATS* s)
 {
-    detail::setup_ustats(s, fname, {varid, min, max, inc, nscores(max, min, inc)});
+    const char* who = "ReadFdGet_USTATS";
+    detail::require_pointer(who, "s", s);
+    detail::check_scale(who, "the score scale", min, max, inc);
+    check_columns(who, "scorecol", scorecol, "freqcol", freqcol);
+    const int ncat = nscores(max, min, inc);
+    detail::setup_ustats(s, fname ? fname : "", {varid, min, max, inc, ncat});
     std::FILE* f = open_or_die(fname, "r");
 
-    long total = 0;
+    // The line that gave each score its frequency, to name a score listed
+    // twice whose first frequency the second replaces.
+    std::vector<int> line_of;
+    detail::size_vector(line_of, static_cast<std::size_t>(ncat));
+    int dup_first = 0, dup_second = 0;
+    double dup_score = 0.0;
+
+    long long total = 0;  // wide enough to see a sum beyond an int
+    int entries = 0;
     LineFields lines(f, fname);
     while (lines.next()) {
         const double x = lines.real(scorecol);
         const int freq = lines.integer(freqcol);
-        if (x < min) detail::fatal_format("In file %s, there is at least one score < min", fname);
-        if (x > max) detail::fatal_format("In file %s, there is at least one score > max", fname);
+        entries++;
+        if (x < min) {
+            detail::fatal_detail(
+                detail::format_text("In file %s, there is at least one score < min", fname).c_str(),
+                                 "On line %d the score %g lies outside the scale from %g to %g",
+                                 lines.line(), x, min, max);
+        }
+        if (x > max) {
+            detail::fatal_detail(
+                detail::format_text("In file %s, there is at least one score > max", fname).c_str(),
+                                 "On line %d the score %g lies outside the scale from %g to %g",
+                                 lines.line(), x, min, max);
+        }
         if (freq < 0)
             detail::fatal_format("In file %s, line %d: frequency %d is negative", fname,
                                  lines.line(), freq);
-        s->fd[score_index(x, min, inc)] = freq;
+        const int i = score_index(x, min, inc);
+        if (line_of[i] != 0 && s->fd[i] != 0 && dup_first == 0) {
+            dup_first = line_of[i];
+            dup_second = lines.line();
+            dup_score = index_score(i, min, inc);
+        }
+        line_of[i] = lines.line();
+        s->fd[i] = freq;
         total += freq;
+        if (total > INT_MAX)
+            detail::fatal_format(
+                "In file %s, line %d: the frequencies add up to more than %d persons", fname,
+                lines.line(), INT_MAX);
     }
+    const int nlines = lines.line();
     std::fclose(f);
+    if (total == 0) {
+        if (entries > 0)
+            detail::fatal_format("In file %s: every frequency is 0; there are no persons", fname);
+        require_data(fname, nlines, "a frequency file has one line per score");
+    }
+
+    long long counted = 0;
+    for (int f_i : s->fd) counted += f_i;
+    if (counted != total)
+        detail::fatal_detail("\nError somewhere in ReadFdGet_USTATS()",
+                             "In file %s, score %g is listed on line %d and again on line %d: "
+                             "list every score once",
+                             fname, dup_score, dup_first, dup_second);
 
     detail::occupied_range(s->fd, min, inc, &s->data_min, &s->data_max);
-    detail::complete_ustats(s, total, "\nError somewhere in ReadFdGet_USTATS()");
+    detail::complete_ustats(s, static_cast<long>(total), "\nError somewhere in ReadFdGet_USTATS()");
 }
 
 void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, double rmax,
                        double rinc, double cmin, double cmax, double cinc, char rowid,
                        char colid, BSTATS* b)
 {
+    const char* who = "ReadRawGet_BSTATS";
+    detail::require_pointer(who, "b", b);
+    detail::check_scale(who, "the scale of the row variable", rmin, rmax, rinc);
+    detail::check_scale(who, "the scale of the column variable", cmin, cmax, cinc);
+    check_columns(who, "rowcol", rowcol, "colcol", colcol);
+    const long cells =
+        static_cast<long>(nscores(rmax, rmin, rinc)) * static_cast<long>(nscores(cmax, cmin, cinc));
+    if (cells > INT_MAX)
+        detail::fatal_format(
+            "\n%s: the two scales have %d x %d pairs of scores, more than an int "
+            "counts",
+            who, nscores(rmax, rmin, rinc), nscores(cmax, cmin, cinc));
     std::FILE* f = open_or_die(fname, "r");
     detail::setup_bstats(b, fname, {rowid, rmin, rmax, rinc, nscores(rmax, rmin, rinc)},
                          {colid, cmin, cmax, cinc, nscores(cmax, cmin, cinc)});
 
-    double dmin1 = 10000.0, dmax1 = -10000.0, dmin2 = 10000.0, dmax2 = -10000.0;
+    Range rows, cols;
     double cross = 0.0;
     int k = 0;
     LineFields lines(f, fname);
@@ -94,12 +214,12 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
         const double v2 = lines.real(second);
         const double r = rowcol < colcol ? v1 : v2;
         const double c = rowcol < colcol ? v2 : v1;
-        check_person_score(fname, k + 1, "row score", r, rmin, rmax, " < rmin", " > rmax");
-        check_person_score(fname, k + 1, "col score", c, cmin, cmax, " < cmin", " > cmax");
-        if (r < dmin1) dmin1 = r;
-        if (r > dmax1) dmax1 = r;
-        if (c < dmin2) dmin2 = c;
-        if (c > dmax2) dmax2 = c;
+        const int line = lines.line();
+        check_person_score(fname, k + 1, line, "row score", r, rmin, rmax, " < rmin", " > rmax");
+        check_person_score(fname, k + 1, line, "col score", c, cmin, cmax, " < cmin", " > cmax");
+        check_person_count(fname, line, k);
+        rows.add(r);
+        cols.add(c);
         const int i = score_index(r, rmin, rinc);
         const int j = score_index(c, cmin, cinc);
         b->fd1[i]++;
@@ -108,25 +228,42 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
         cross += r * c;
         k++;
     }
+    const int nlines = lines.line();
     std::fclose(f);
+    if (k == 0) require_data(fname, nlines, "a bivariate raw-score file has one line per person");
 
-    b->data_min1 = dmin1;
-    b->data_max1 = dmax1;
-    b->data_min2 = dmin2;
-    b->data_max2 = dmax2;
+    b->data_min1 = rows.lo;
+    b->data_max1 = rows.hi;
+    b->data_min2 = cols.lo;
+    b->data_max2 = cols.hi;
     detail::complete_bstats(b, k, cross, "\nError somewhere in ReadRawGet_BSTATS()");
 }
 
 void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* fields,
                            const char* outfile)
 {
-    detail::check_fixed_fields(nfields, fields, "convert_fixed_columns");
+    const char* who = "convert_fixed_columns";
+    detail::check_fixed_fields(nfields, fields, who);
 
     std::FILE* in = open_or_die(infile, "r");
+    if (!outfile) {
+        std::fclose(in);
+        detail::fatal_detail("No file open\n", "The output file name is a null pointer");
+    }
+    // Opening the input for writing would empty it before a line is read.
+    std::error_code ec;
+    if (std::filesystem::equivalent(infile, outfile, ec)) {
+        std::fclose(in);
+        detail::fatal_format(
+            "\n%s: the output file \"%s\" is the input file \"%s\"; writing it would "
+            "destroy the data, so choose another output file",
+            who, outfile, infile);
+    }
     std::FILE* out = std::fopen(outfile, "w");
     if (!out) {
         std::fclose(in);
-        fatal_exit("No file open\n");
+        detail::fatal_detail("No file open\n", "The file \"%s\" cannot be opened for writing",
+                             outfile);
     }
 
     std::string line;
@@ -163,23 +300,31 @@ void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* f
 
 namespace {
 
-// One pass over column col: count, smallest and largest value, and the sum.
-int scan_pass(const char* fname, int col, double* out_min, double* out_max, double* sum)
+// One pass over column col: count, smallest and largest value (from the
+// first value read), and the sum. A file without values ends the program.
+int scan_pass(const char* who, const char* fname, int col, double* out_min, double* out_max,
+              double* sum)
 {
+    check_column(who, "col", col);
+    detail::require_pointer(who, "out_min", out_min);
+    detail::require_pointer(who, "out_max", out_max);
     std::FILE* f = open_or_die(fname, "r");
-    double lo = 10000.0, hi = -10000.0, total = 0.0;
+    Range range;
+    double total = 0.0;
     int count = 0;
     LineFields lines(f, fname);
     while (lines.next()) {
         const double x = lines.real(col);
-        if (x < lo) lo = x;
-        if (x > hi) hi = x;
+        check_person_count(fname, lines.line(), count);
+        range.add(x);
         total += x;
         count++;
     }
+    const int nlines = lines.line();
     std::fclose(f);
-    *out_min = lo;
-    *out_max = hi;
+    if (count == 0) require_data(fname, nlines, "there is no value to scan");
+    *out_min = range.lo;
+    *out_max = range.hi;
     if (sum) *sum = total;
     return count;
 }
@@ -188,14 +333,15 @@ int scan_pass(const char* fname, int col, double* out_min, double* out_max, doub
 
 int scan_column_range(const char* fname, int col, double* out_min, double* out_max)
 {
-    return scan_pass(fname, col, out_min, out_max, nullptr);
+    return scan_pass("scan_column_range", fname, col, out_min, out_max, nullptr);
 }
 
 int scan_column_moments(const char* fname, int col, double* mts, double* out_min,
                         double* out_max)
 {
+    detail::require_pointer("scan_column_moments", "mts", mts);
     double sum = 0.0;
-    const int count = scan_pass(fname, col, out_min, out_max, &sum);
+    const int count = scan_pass("scan_column_moments", fname, col, out_min, out_max, &sum);
     const double mean = sum / count;
 
     std::FILE* f = open_or_die(fname, "r");

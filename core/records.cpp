@@ -10,12 +10,12 @@ void size_margin(int ncat, std::vector<int>& fd, std::vector<double>& dfd, std::
                  std::vector<double>& rfd, std::vector<double>& crfd, std::vector<double>& prd)
 {
     const std::size_t n = ncat > 0 ? static_cast<std::size_t>(ncat) : 0;
-    fd.assign(n, 0);
-    dfd.assign(n, 0.0);
-    cumfd.assign(n, 0);
-    rfd.assign(n, 0.0);
-    crfd.assign(n, 0.0);
-    prd.assign(n, 0.0);
+    size_vector(fd, n);
+    size_vector(dfd, n);
+    size_vector(cumfd, n);
+    size_vector(rfd, n);
+    size_vector(crfd, n);
+    size_vector(prd, n);
 }
 
 int complete_margin(double min, double max, double inc, const std::vector<int>& fd, double total,
@@ -64,7 +64,9 @@ void complete_ustats(USTATS* s, long total, const char* mismatch)
 {
     s->n = complete_margin(s->min, s->max, s->inc, s->fd, static_cast<double>(total), s->dfd,
                            s->cumfd, s->rfd, s->crfd, s->prd, s->mts);
-    if (s->n != total) fatal_exit(mismatch);
+    if (s->n != total)
+        fatal_detail(mismatch, "The frequencies of %s count %d persons, but %ld were counted",
+                     s->filename.c_str(), s->n, total);
 }
 
 void setup_bstats(BSTATS* b, const char* filename, const ScoreVariable& v1, const ScoreVariable& v2)
@@ -91,10 +93,14 @@ void complete_bstats(BSTATS* b, int n, double cross, const char* mismatch)
 {
     b->n = complete_margin(b->min1, b->max1, b->inc1, b->fd1, n, b->dfd1, b->cumfd1, b->rfd1,
                            b->crfd1, b->prd1, b->mts1);
-    if (b->n != n) fatal_exit(mismatch);
+    if (b->n != n)
+        fatal_detail(mismatch, "The frequencies of variable 1 of %s count %d persons, not %d",
+                     b->filename.c_str(), b->n, n);
     b->n = complete_margin(b->min2, b->max2, b->inc2, b->fd2, n, b->dfd2, b->cumfd2, b->rfd2,
                            b->crfd2, b->prd2, b->mts2);
-    if (b->n != n) fatal_exit(mismatch);
+    if (b->n != n)
+        fatal_detail(mismatch, "The frequencies of variable 2 of %s count %d persons, not %d",
+                     b->filename.c_str(), b->n, n);
 
     b->cov12 = cross / b->n - b->mts1[0] * b->mts2[0];
     b->corr12 = b->cov12 / (b->mts1[1] * b->mts2[1]);

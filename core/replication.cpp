@@ -1,6 +1,5 @@
 // The replication rule: sizing of records filled across bootstrap
 // replications, and the settings a replication relies on.
-#include <cmath>
 #include <cstdio>
 
 #include "core/support.hpp"
@@ -21,6 +20,7 @@ bool size_at_replication(const char* who, const char* record, const char* purpos
 void size_equating_results(const char* who, char method, int rep, int nmeth, int ncat_x, int ncat_y,
                            RAWEQ_RESULTS* r)
 {
+    require_pointer(who, "the results record", r);
     const bool densities = ncat_y > 0;
     const bool sized = holds(r->eraw, nmeth, ncat_x) && holds(r->mts, nmeth, 4) &&
                        (!densities || (holds(r->fxs, 2, ncat_x) && holds(r->gys, 2, ncat_y)));
@@ -37,10 +37,10 @@ void size_equating_results(const char* who, char method, int rep, int nmeth, int
 
 void require_equating_settings(const char* who, const INALL* inall, bool with_xfd)
 {
-    const bool scale = std::isfinite(inall->min) && std::isfinite(inall->max) &&
-                       std::isfinite(inall->inc) && inall->inc > 0.0 && inall->max >= inall->min;
-    if (inall->nmeth < 1 || inall->names.rows() < inall->nmeth || !scale ||
-        (with_xfd && !inall->xfd))
+    require_pointer(who, "inall", inall);
+    const bool scale = scale_problem(inall->min, inall->max, inall->inc) == nullptr;
+    if (inall->nmeth < 1 || inall->names.rows() < inall->nmeth || inall->names.cols() < 12 ||
+        !scale || (with_xfd && !inall->xfd))
         fatal_format(
             "\n%s: the INALL holds no settings of an equating; an equating wrapper "
             "called with rep 0 writes them",
@@ -49,6 +49,10 @@ void require_equating_settings(const char* who, const INALL* inall, bool with_xf
 
 void require_replication_settings(const char* who, int rep, const INALL* inall, int ncat_x)
 {
+    require_pointer(who, "inall", inall);
+    if (rep < 0)
+        fatal_format("\n%s: rep = %d; replications are numbered 0 (the actual data), 1, 2, ...",
+                     who, rep);
     if (rep == 0) return;
     require_equating_settings(who, inall, true);
     const int ncat = nscores(inall->max, inall->min, inall->inc);

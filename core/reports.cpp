@@ -30,6 +30,21 @@ void print_freq_table(std::FILE* fp, int ncat, double min, double inc, const std
                      cumfd[i], rfd[i], crfd[i], prd[i]);
 }
 
+// Ends the program unless the frequency table of a record (name) has a
+// value for each of its ncat scores in every column the report shows.
+void require_table(const char* who, const char* name, int ncat, const std::vector<int>& fd,
+                   const std::vector<int>& cumfd, const std::vector<double>& rfd,
+                   const std::vector<double>& crfd, const std::vector<double>& prd)
+{
+    const std::size_t n = ncat > 0 ? static_cast<std::size_t>(ncat) : 0;
+    if (ncat < 1 || fd.size() < n || cumfd.size() < n || rfd.size() < n || crfd.size() < n ||
+        prd.size() < n)
+        detail::fatal_format(
+            "\n%s: %s holds no frequency table of its %d score(s); the readers "
+            "fill it",
+            who, name, ncat);
+}
+
 // Rule of a bivariate table: lead + 8 per column + tail characters, then a line end.
 void biv_rule(std::FILE* fp, char c, int lead, int ncols, int tail)
 {
@@ -50,10 +65,10 @@ void biv_column_heads(std::FILE* fp, const BSTATS* b, const char* last_head)
 // The heading of a vector or matrix list.
 void list_heading(std::FILE* fp, const char* title, const char* head1, const char* head2)
 {
-    std::fprintf(fp, "\n\n%s", title);
+    std::fprintf(fp, "\n\n%s", title ? title : "");
     std::fprintf(fp, "\n\n");
-    std::fprintf(fp, "%s  ", head1);
-    std::fprintf(fp, "%s", head2);
+    std::fprintf(fp, "%s  ", head1 ? head1 : "");
+    std::fprintf(fp, "%s", head2 ? head2 : "");
     std::fprintf(fp, "\n");
 }
 
@@ -86,7 +101,7 @@ namespace detail {
 
 void print_title(std::FILE* fp, const char* title)
 {
-    std::fprintf(fp, "\n\n%s\n\n", title);
+    std::fprintf(fp, "\n\n%s\n\n", title ? title : "");
 }
 
 void print_replication(std::FILE* fp, int bootrep)
@@ -104,6 +119,10 @@ void print_title_and_replication(std::FILE* fp, const char* title, int bootrep)
 
 void Print_UnivStats(std::FILE* fp, const char* title, const USTATS* s)
 {
+    const char* who = "Print_UnivStats";
+    detail::require_output(who, fp);
+    detail::require_pointer(who, "s", s);
+    require_table(who, "s", s->ncat, s->fd, s->cumfd, s->rfd, s->crfd, s->prd);
     detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", s->filename.c_str());
     std::fprintf(fp, "Variable identifier: %c\n\n", s->varid);
@@ -120,6 +139,17 @@ void Print_UnivStats(std::FILE* fp, const char* title, const USTATS* s)
 
 void Print_BivStats(std::FILE* fp, const char* title, const BSTATS* b, int show_tables)
 {
+    const char* who = "Print_BivStats";
+    detail::require_output(who, fp);
+    detail::require_pointer(who, "b", b);
+    require_table(who, "b (variable 1)", b->ncat1, b->fd1, b->cumfd1, b->rfd1, b->crfd1, b->prd1);
+    require_table(who, "b (variable 2)", b->ncat2, b->fd2, b->cumfd2, b->rfd2, b->crfd2, b->prd2);
+    if (show_tables != 0 &&
+        (!detail::holds(b->bfd, b->ncat1, b->ncat2) || !detail::holds(b->bp12, b->ncat1, b->ncat2)))
+        detail::fatal_format(
+            "\n%s: the bivariate tables of b do not hold its %d x %d scores; "
+            "ReadRawGet_BSTATS fills them",
+            who, b->ncat1, b->ncat2);
     detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s   \n\n", b->filename.c_str());
     std::fprintf(fp, "Number of Persons = %6d", b->n);
@@ -185,6 +215,8 @@ void Print_BivStats(std::FILE* fp, const char* title, const BSTATS* b, int show_
 void print_vector_list(std::FILE* fp, const char* title, const double* v, int n,
                        const char* head1, const char* head2)
 {
+    detail::require_output("print_vector_list", fp);
+    if (n > 0) detail::require_pointer("print_vector_list", "v", v);
     list_heading(fp, title, head1, head2);
     for (int i = 0; i < n; i++) std::fprintf(fp, "\n%12d  %12.5f", i, v[i]);
     std::fprintf(fp, "\n\n");
@@ -194,17 +226,27 @@ void print_vector_list(std::FILE* fp, const char* title, const double* v, int n,
 void print_matrix_list(std::FILE* fp, const char* title, const Matrix<double>& m, int nrows,
                        int ncols, const char* head1, const char* head2)
 {
+    detail::require_output("print_matrix_list", fp);
+    if (nrows > m.rows() || ncols > m.cols())
+        detail::fatal_format(
+            "\nprint_matrix_list: %d x %d values are asked for, but the matrix "
+            "holds %d x %d",
+            nrows, ncols, m.rows(), m.cols());
     matrix_list(fp, title, m, nrows, ncols, head1, head2);
 }
 
 void print_matrix_list(std::FILE* fp, const char* title, const double* const* m, int nrows,
                        int ncols, const char* head1, const char* head2)
 {
+    detail::require_output("print_matrix_list", fp);
+    if (nrows > 0 && ncols > 0) detail::require_pointer("print_matrix_list", "m", m);
     matrix_list(fp, title, m, nrows, ncols, head1, head2);
 }
 
 void append_file_to_report(const char* fname, std::FILE* fp)
 {
+    detail::require_output("append_file_to_report", fp);
+    detail::require_pointer("append_file_to_report", "fname", fname);
     std::FILE* in = std::fopen(fname, "r");
     std::fprintf(fp, "\n\nContents of %s", fname);
     std::fprintf(fp, "\n\n");

@@ -1,5 +1,7 @@
 // Score scale arithmetic, frequency utilities and moments.
+#include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "core/support.hpp"
 
@@ -55,13 +57,22 @@ W weighted_moments(double min, double max, double inc, const double* scores, con
 {
     const int ncat = nscores(max, min, inc);
     auto score = [&](int i) { return scores ? scores[i] : index_score(i, min, inc); };
-    W total = 0;
+    // Integer frequencies are summed wide enough that a total beyond an int
+    // is seen, not overflowed.
+    using Sum = std::conditional_t<std::is_integral_v<W>, long long, W>;
+    Sum total = 0;
     double sum = 0.0;
     for (int i = 0; i < ncat; i++) {
         total += w[i];
         sum += w[i] * score(i);
     }
-    const double n = total;
+    if constexpr (std::is_integral_v<W>)
+        if (total > INT_MAX || total < INT_MIN)
+            detail::fatal_format(
+                "\nfreq_moments: the frequencies add up to %lld, more than an "
+                "int counts",
+                total);
+    const double n = static_cast<double>(total);
     const double mean = relative ? sum : sum / n;
     double m2 = 0.0, m3 = 0.0, m4 = 0.0;
     for (int i = 0; i < ncat; i++) {
@@ -82,7 +93,7 @@ W weighted_moments(double min, double max, double inc, const double* scores, con
     mts[2] = m3 / (sd * m2);
     // Two kurtosis denominators on purpose: sd*sd*m2 and m2*m2 round differently; each is kept.
     mts[3] = relative ? m4 / (m2 * m2) : m4 / (sd * sd * m2);
-    return total;
+    return static_cast<W>(total);
 }
 
 }  // namespace

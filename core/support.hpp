@@ -4,7 +4,12 @@
 // line splitter of core/line_fields.hpp with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "core/line_fields.hpp"
@@ -21,12 +26,34 @@ namespace scorelink::detail {
 // handler returns. Every ending calls it before writing anything.
 void offer_ending(EndingKind kind, int status, const char* message);
 
+// A text formatted as by printf, of any length.
+std::string format_text(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // fatal_exit with a printf-style message.
 [[noreturn]] void fatal_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The same ending for a message that ends without a line end: it is
 // written exactly as formatted, without the line end fatal_exit adds.
 [[noreturn]] void fatal_unterminated(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// fatal_exit with a message the library states, kept exactly as it stands
+// and ended by its line end, followed by one line formatted as by printf that
+// says what went wrong where: the file and line, the argument and its value,
+// or the function and the step it needs.
+[[noreturn]] void fatal_detail(const char* stated, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// True when standard input is a terminal: only then does fatal_exit wait
+// for a key.
+bool stdin_is_terminal();
+
+// A one-character code as it appears in messages: 'R' for a printable code,
+// otherwise its character number ("character 0"), so that an unset code
+// cannot cut a message short.
+struct CodeText {
+    char text[24];
+    explicit CodeText(char code);
+};
 
 // Writes count copies of c (a rule of dashes or asterisks, blanks for indentation).
 void print_chars(std::FILE* fp, char c, int count);
@@ -40,6 +67,93 @@ void print_replication(std::FILE* fp, int bootrep);
 
 // print_title, then print_replication: the opening of an equating report.
 void print_title_and_replication(std::FILE* fp, const char* title, int bootrep);
+
+// ---------------------------------------------------------------------------
+// Arguments and records that calls pass in
+// ---------------------------------------------------------------------------
+
+// Why the score scale (min, max, inc) cannot index arrays: an increment not
+// above 0, a bound or increment that is not a finite number, min above max,
+// or more locations than an int counts. Null when the scale is usable.
+const char* scale_problem(double min, double max, double inc);
+
+// The one check of a score scale where it enters the library (readers,
+// conversions, wrappers): ends the program unless scale_problem finds
+// nothing, naming who, what ("the scale of the row variable", ...), the
+// three values and the reason.
+void check_scale(const char* who, const char* what, double min, double max, double inc);
+
+// Ends the program unless p is not null: "\n<who>: <name> is a null pointer".
+void require_pointer(const char* who, const char* name, const void* p);
+
+// Ends the program unless fp is an open file (not null).
+void require_output(const char* who, const std::FILE* fp);
+
+// Ends the program unless s (or b) holds a score distribution as the
+// readers build it: a usable scale, its number of locations, arrays of that
+// size and at least one person. name is the argument's name.
+void require_ustats(const char* who, const char* name, const USTATS* s);
+void require_bstats(const char* who, const char* name, const BSTATS* b);
+
+// Ends the program unless the design and smoothing codes passed to wrapper
+// who are its own (design, smooth): other codes would make the bootstrap
+// resample something else than was equated.
+void require_codes(const char* who, char design, char smooth, char want_design, char want_smooth);
+
+// Ends the program unless code is one of the characters of codes, naming
+// what ("method code") and the codes who takes.
+void require_code(const char* who, const char* what, char code, const char* codes);
+
+// ---------------------------------------------------------------------------
+// Sizing record arrays
+// ---------------------------------------------------------------------------
+
+// No array of the library comes near this size; a request beyond it is a
+// failed allocation, reported without asking the allocator.
+constexpr std::size_t kMaxArrayBytes = std::size_t{1} << 40;
+
+// The allocators' failure message for arrays of T.
+template <class T>
+constexpr const char* allocation_message()
+{
+    if constexpr (std::is_same_v<T, char>)
+        return "allocation failure in cvector()";
+    else if constexpr (std::is_same_v<T, int>)
+        return "allocation failure in ivector()";
+    else if constexpr (std::is_same_v<T, float>)
+        return "allocation failure in vector()";
+    else
+        return "allocation failure in dvector()";
+}
+
+// v = n copies of value; a failed allocation ends the program through
+// alloc_error as the index-range allocators do.
+template <class T>
+void size_vector(std::vector<T>& v, std::size_t n, const T& value = T{})
+{
+    if (n > kMaxArrayBytes / sizeof(T)) alloc_error(allocation_message<T>());
+    try {
+        v.assign(n, value);
+    } catch (const std::bad_alloc&) {
+        alloc_error(allocation_message<T>());
+    } catch (const std::length_error&) {
+        alloc_error(allocation_message<T>());
+    }
+}
+
+// v = the n values from first on, with the same ending on failure.
+template <class T>
+void copy_vector(std::vector<T>& v, const T* first, std::size_t n)
+{
+    if (n > kMaxArrayBytes / sizeof(T)) alloc_error(allocation_message<T>());
+    try {
+        v.assign(first, first + n);
+    } catch (const std::bad_alloc&) {
+        alloc_error(allocation_message<T>());
+    } catch (const std::length_error&) {
+        alloc_error(allocation_message<T>());
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Frequency records
@@ -73,8 +187,8 @@ struct ScoreVariable {
 void setup_ustats(USTATS* s, const char* filename, const ScoreVariable& v);
 
 // Completes s from its frequencies fd as complete_margin does with divisor
-// total and sets n; ends the program with the message mismatch when fd does
-// not count total persons.
+// total and sets n; ends the program with the message mismatch (and a line
+// naming both counts) when fd does not count total persons.
 void complete_ustats(USTATS* s, long total, const char* mismatch);
 
 // Sets up b for variable 1 (rows) v1 and variable 2 (columns) v2: file
@@ -84,8 +198,8 @@ void setup_bstats(BSTATS* b, const char* filename, const ScoreVariable& v1,
 
 // Completes b from fd1, fd2 and bfd of n persons whose scores' products sum
 // to cross: both margins with divisor n (each must count n persons,
-// otherwise the program ends with the message mismatch), n, cov12 (divisor
-// n), corr12, bp12 = bfd/n and dbfd.
+// otherwise the program ends with the message mismatch and a line naming
+// both counts), n, cov12 (divisor n), corr12, bp12 = bfd/n and dbfd.
 void complete_bstats(BSTATS* b, int n, double cross, const char* mismatch);
 
 // The sum of score1 * score2 over the persons of the table counts (on b's
@@ -159,7 +273,25 @@ void require_equating_settings(const char* who, const INALL* inall, bool with_xf
 // For an equating wrapper called with rep != 0, which reads the settings of
 // its call with rep 0: ends the program unless inall holds them (with X's
 // frequencies) and their X scale has the ncat_x locations the wrapper is
-// about to equate. Does nothing for rep 0.
+// about to equate. For rep 0 it only checks that inall is given; a negative
+// rep ends the program.
 void require_replication_settings(const char* who, int rep, const INALL* inall, int ncat_x);
+
+// For the report of a wrapper: ends the program unless inall holds the
+// settings of an equating written by that wrapper (wrapper, with its design
+// and smoothing codes).
+// Ends the program when inall's settings were written by a wrapper of
+// another family than family (settings written by hand pass).
+void require_family(const char* who, const INALL* inall, EquatingFamily family);
+
+void require_report_settings(const char* who, const INALL* inall, char design, char smooth,
+                             const char* wrapper,
+                             EquatingFamily family = EquatingFamily::observed);
+
+// Ends the program unless r holds the equated raw scores of the settings in
+// inall exactly as their wrapper sized them: eraw [nmeth][ncat of X] and
+// mts [nmeth][4]. Results of another method, design or scale are refused
+// before anything is written.
+void require_equated_scores(const char* who, const INALL* inall, const RAWEQ_RESULTS* r);
 
 }  // namespace scorelink::detail

@@ -88,8 +88,30 @@ const detail::CinegMethod& observed_method(char method)
     const detail::CinegMethod* m = detail::find_cineg_method(detail::CinegFamily::observed, method);
     if (!m)
         detail::fatal_format(
-            "\nMethod code '%c' is not a CINEG method: use M, L, E, F, G, C, H or A", method);
+            "\nWrapper_CGEquate: method code %s is not a CINEG method: use M, L, E, F, G, C, H "
+            "or A",
+            detail::CodeText(method).text);
     return *m;
+}
+
+// The report's settings: those of Wrapper_CGEquate (or, with
+// log_linear_too, of Wrapper_CGLogLin, whose synthetic densities come from
+// the fits) with the data records they point to, and results of their
+// method and X scale.
+const detail::CinegMethod& report_method(const char* who, std::FILE* fp, const INALL* inall,
+                                         const RAWEQ_RESULTS* r, bool log_linear_too)
+{
+    detail::require_output(who, fp);
+    if (log_linear_too && inall && inall->smooth == 'L')
+        detail::require_report_settings(who, inall, 'C', 'L', "Wrapper_CGLogLin");
+    else
+        detail::require_report_settings(who, inall, 'C', 'N', "Wrapper_CGEquate");
+    const detail::CinegMethod& m =
+        detail::settings_cineg_method(detail::CinegFamily::observed, inall, who);
+    detail::require_pointer(who, "the settings' xv", inall->xv);
+    detail::require_pointer(who, "the settings' yv", inall->yv);
+    detail::require_equated_scores(who, inall, r);
+    return m;
 }
 
 }  // namespace
@@ -98,11 +120,17 @@ void Wrapper_CGEquate(char design, char method, char smooth, double w1, int anch
                       double rv2, const BSTATS* xv, const BSTATS* yv, int rep, INALL* inall,
                       RAWEQ_RESULTS* r)
 {
+    const char* who = "Wrapper_CGEquate";
+    detail::require_codes(who, design, smooth, 'C', 'N');
     const detail::CinegMethod& m = observed_method(method);
-    detail::require_replication_settings("Wrapper_CGEquate", rep, inall, xv->ncat1);
+    detail::check_weight(who, w1);
+    detail::require_bstats(who, "xv", xv);
+    detail::require_bstats(who, "yv", yv);
+    detail::check_cineg_data(who, rep, m, anchor, xv, yv);
+    detail::require_replication_settings(who, rep, inall, xv->ncat1);
     inall->bootrep = rep;
     if (rep == 0)
-        detail::store_cineg_settings(design, smooth, w1, anchor, rv1, rv2, xv, yv, m, inall);
+        detail::store_cineg_settings(who, design, smooth, w1, anchor, rv1, rv2, xv, yv, m, inall);
     detail::size_equating_results("Wrapper_CGEquate", method, rep, m.nmeth, xv->ncat1, yv->ncat1,
                                   r);
 
@@ -121,8 +149,7 @@ void Wrapper_CGEquate(char design, char method, char smooth, double w1, int anch
 
 void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
-    const detail::CinegMethod& m =
-        detail::settings_cineg_method(detail::CinegFamily::observed, inall, "Print_CGEquate");
+    const detail::CinegMethod& m = report_method("Print_CGEquate", fp, inall, r, false);
 
     std::fprintf(fp, "\n\n");
     detail::print_chars(fp, '*', m.width);
@@ -163,9 +190,18 @@ void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall, const 
 void Print_SynthDensities(std::FILE* fp, const char* title, const INALL* inall,
                           const RAWEQ_RESULTS* r)
 {
-    const detail::CinegMethod* m =
-        detail::find_cineg_method(detail::CinegFamily::observed, inall->method);
-    if (!m || (m->fe < 0 && m->mfe < 0)) fatal_exit("\nNot meaningful to call this function");
+    const char* who = "Print_SynthDensities";
+    const detail::CinegMethod* m = &report_method(who, fp, inall, r, true);
+    if (m->fe < 0 && m->mfe < 0)
+        detail::fatal_detail("\nNot meaningful to call this function",
+                             "%s: method %s has no synthetic densities; methods E, F, G, H and "
+                             "A have them",
+                             who, detail::CodeText(inall->method).text);
+    if (!detail::holds(r->fxs, 2, inall->xv->ncat1) || !detail::holds(r->gys, 2, inall->yv->ncat1))
+        detail::fatal_format(
+            "\n%s: the results record holds no synthetic densities of X and Y "
+            "for the settings' xv and yv",
+            who);
 
     // 'H' runs frequency estimation too, so its densities are reported.
     if (m->fe >= 0)
@@ -205,9 +241,11 @@ void print_braun_holland_lines(std::FILE* fp, const CinegMethod& m, const RAWEQ_
                      r->b[1], r->a[1]);
 }
 
-void store_cineg_settings(char design, char smooth, double w1, int anchor, double rv1, double rv2,
-                          const BSTATS* xv, const BSTATS* yv, const CinegMethod& m, INALL* inall)
+void store_cineg_settings(const char* who, char design, char smooth, double w1, int anchor,
+                          double rv1, double rv2, const BSTATS* xv, const BSTATS* yv,
+                          const CinegMethod& m, INALL* inall)
 {
+    inall->family = EquatingFamily::observed;
     inall->xfile = xv->filename;
     inall->yfile = yv->filename;
     inall->xv = xv;
@@ -222,11 +260,11 @@ void store_cineg_settings(char design, char smooth, double w1, int anchor, doubl
     inall->rv1 = rv1;
     inall->rv2 = rv2;
     if (m.mfe >= 0 && (rv1 == 0.0 || rv2 == 0.0))
-        fatal_exit("\nMFE cannot be conducted since rv1 == 0 or rv2 == 0");
-    // The equipercentile methods index both populations' anchor
-    // distributions by the same locations.
-    if (!m.linear && (xv->ncat2 != yv->ncat2 || xv->min2 != yv->min2 || xv->inc2 != yv->inc2))
-        fatal_exit("\nThe anchor scores of xv and yv must have the same score scale");
+        fatal_detail("\nMFE cannot be conducted since rv1 == 0 or rv2 == 0",
+                     "%s: method %s runs modified frequency estimation, which needs the anchor "
+                     "reliabilities of both populations: rv1 = %g, rv2 = %g",
+                     who, CodeText(m.code).text, rv1, rv2);
+    if (m.mfe >= 0) check_reliabilities(who, rv1, rv2);
     set_method_names(inall->names, 5, m.labels, m.nmeth);
     inall->nmeth = m.nmeth;
     inall->min = xv->min1;

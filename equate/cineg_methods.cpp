@@ -61,9 +61,9 @@ const CinegMethod& settings_cineg_method(CinegFamily family, const INALL* inall,
     const CinegMethod* m = find_cineg_method(family, inall->method);
     if (!m)
         fatal_format(
-            "\n%s: the settings hold method code '%c', which is not a CINEG method "
+            "\n%s: the settings hold method code %s, which is not a CINEG method "
             "of this report",
-            who, inall->method);
+            who, CodeText(inall->method).text);
     return *m;
 }
 

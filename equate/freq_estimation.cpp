@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/support.hpp"
+#include "equate/support.hpp"
 #include "scorelink/equate.hpp"
 
 namespace scorelink {
@@ -71,6 +71,19 @@ void condition_on_anchor(int n, int ncat_v, Matrix<double>& b, const double* v_m
 void mfe_shift_conditionals(int anchor, int ncat_v, int n, double rv_own, double rv_other,
                             double mean_own, double mean_other, Matrix<double>& b)
 {
+    // The shift divides by both square roots; a reliability that is not a
+    // number would index the conditionals anywhere.
+    if (!(rv_own > 0.0) || !(rv_other > 0.0))
+        detail::fatal_detail("\nrv1 or rv2 invalid",
+                             "mfe_shift_conditionals: rv_own = %g and rv_other = %g; each must lie "
+                             "in (0, 1]",
+                             rv_own, rv_other);
+    detail::check_reliabilities("mfe_shift_conditionals", rv_own, rv_other);
+    if (!std::isfinite(mean_own) || !std::isfinite(mean_other))
+        detail::fatal_format(
+            "\nmfe_shift_conditionals: the mean anchor locations %g and %g are "
+            "not numbers",
+            mean_own, mean_other);
     const double sq_own = std::sqrt(rv_own);
     const double sq_other = std::sqrt(rv_other);
     const double u = std::sqrt(rv_other / rv_own);
@@ -116,7 +129,7 @@ void fe_synthetic_densities(double w1, int anchor, int ncat_v, int ncat_x, Matri
     condition_on_anchor(ncat_y, ncat_v, byv, h2.data());
 
     if (rv1 != 0.0 && rv2 != 0.0) {
-        if (rv1 < 0.0 || rv1 > 1.0 || rv2 < 0.0 || rv2 > 1.0) fatal_exit("\nrv1 or rv2 invalid");
+        detail::check_reliabilities("fe_synthetic_densities", rv1, rv2);
         const double mu1 = mean_location(ncat_v, h1.data());
         const double mu2 = mean_location(ncat_v, h2.data());
         mfe_shift_conditionals(anchor, ncat_v, ncat_x, rv1, rv2, mu1, mu2, bxv);

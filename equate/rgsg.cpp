@@ -17,6 +17,7 @@ void store_single_settings(char design, char method, char smooth, double min, do
                            double inc, const int* xfd, int n, INALL* inall)
 {
     static const char* const label[] = {"   y-equiv"};
+    inall->family = EquatingFamily::observed;
     inall->design = design;
     inall->method = method;
     inall->smooth = smooth;
@@ -74,11 +75,20 @@ int equate_one(char method, const double* mts_x, const double* mts_y, int ncat_x
 int Wrapper_RGEquate(char design, char method, char smooth, const USTATS* x, const USTATS* y,
                      int rep, INALL* inall, RAWEQ_RESULTS* r)
 {
-    detail::require_replication_settings("Wrapper_RGEquate", rep, inall, x->ncat);
+    const char* who = "Wrapper_RGEquate";
+    detail::require_codes(who, design, smooth, 'R', 'N');
+    detail::require_code(who, "method code", method, "MLE");
+    detail::require_ustats(who, "x", x);
+    detail::require_ustats(who, "y", y);
+    if (method == 'L') {
+        detail::require_spread(who, rep, "X", x->filename, x->mts[1]);
+        detail::require_spread(who, rep, "Y", y->filename, y->mts[1]);
+    }
+    detail::require_replication_settings(who, rep, inall, x->ncat);
     inall->bootrep = rep;
     if (rep == 0) detail::store_random_groups_settings(design, method, smooth, x, y, inall);
-    detail::size_equating_results("Wrapper_RGEquate", method, rep, 1,
-                                  nscores(inall->max, inall->min, inall->inc), 0, r);
+    detail::size_equating_results(who, method, rep, 1, nscores(inall->max, inall->min, inall->inc),
+                                  0, r);
     return equate_one(method, x->mts, y->mts, x->ncat, x->prd.data(), y->ncat, y->min, y->inc,
                       y->crfd.data(), inall, r);
 }
@@ -86,11 +96,19 @@ int Wrapper_RGEquate(char design, char method, char smooth, const USTATS* x, con
 int Wrapper_SGEquate(char design, char method, char smooth, const BSTATS* xy, int rep, INALL* inall,
                      RAWEQ_RESULTS* r)
 {
-    detail::require_replication_settings("Wrapper_SGEquate", rep, inall, xy->ncat1);
+    const char* who = "Wrapper_SGEquate";
+    detail::require_codes(who, design, smooth, 'S', 'N');
+    detail::require_code(who, "method code", method, "MLE");
+    detail::require_bstats(who, "xy", xy);
+    if (method == 'L') {
+        detail::require_spread(who, rep, "X (variable 1 of xy)", xy->filename, xy->mts1[1]);
+        detail::require_spread(who, rep, "Y (variable 2 of xy)", xy->filename, xy->mts2[1]);
+    }
+    detail::require_replication_settings(who, rep, inall, xy->ncat1);
     inall->bootrep = rep;
     if (rep == 0) detail::store_single_group_settings(design, method, smooth, xy, inall);
-    detail::size_equating_results("Wrapper_SGEquate", method, rep, 1,
-                                  nscores(inall->max, inall->min, inall->inc), 0, r);
+    detail::size_equating_results(who, method, rep, 1, nscores(inall->max, inall->min, inall->inc),
+                                  0, r);
     return equate_one(method, xy->mts1, xy->mts2, xy->ncat1, xy->prd1.data(), xy->ncat2, xy->min2,
                       xy->inc2, xy->crfd2.data(), inall, r);
 }

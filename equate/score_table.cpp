@@ -13,6 +13,15 @@ void print_score_table(std::FILE* fp, const char* heading, int nmeth, const Matr
                        const Matrix<double>& scores, const char* score_fmt,
                        const Matrix<double>* mts, int closing_width, const ScoreTableLayout& layout)
 {
+    // The reports check their records before they write; this guards the
+    // arrays of any other caller.
+    const int ncat = nscores(max, min, inc);
+    if (scale_problem(min, max, inc) || names.rows() < nmeth || !holds(scores, nmeth, ncat) ||
+        (mts && !holds(*mts, nmeth, 4)))
+        fatal_format(
+            "\nprint_score_table: the table of %d method(s) x %d score(s) is not held "
+            "by the records given (%d x %d scores, %d labels)",
+            nmeth, ncat, scores.rows(), scores.cols(), names.rows());
     print_chars(fp, ' ', (nmeth * 12 - 18) / 2 + layout.indent);
     std::fprintf(fp, "%s", heading);
     std::fprintf(fp, "%s", layout.numbers_lead);
@@ -70,6 +79,9 @@ void print_ruled_table(std::FILE* fp, int dashes, const INALL* inall, const RAWE
 void print_equated_raw_table(std::FILE* fp, const INALL* inall, const RAWEQ_RESULTS* r,
                              char xid, bool single_line_after_labels, int closing_width)
 {
+    detail::require_output("print_equated_raw_table", fp);
+    detail::require_pointer("print_equated_raw_table", "inall", inall);
+    detail::require_pointer("print_equated_raw_table", "r", r);
     detail::print_score_table(fp, "Equated Raw Scores", inall->nmeth, inall->names, xid,
                               single_line_after_labels ? "\n" : "\n\n", inall->min, inall->max,
                               inall->inc, r->eraw, "%12.5f", &r->mts, closing_width);

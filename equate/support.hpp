@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/support.hpp"
 #include "scorelink/equate.hpp"
@@ -133,12 +134,42 @@ void store_random_groups_settings(char design, char method, char smooth, const U
 void store_single_group_settings(char design, char method, char smooth, const BSTATS* xy,
                                  INALL* inall);
 
+// Ends the program unless the variable (for example "X" from file) has
+// scores that vary (sd > 0): linear equating divides by its standard
+// deviation. A bootstrap replication (rep > 0) is named in the message.
+void require_spread(const char* who, int rep, const char* variable, const std::string& file,
+                    double sd);
+
+// Ends the program unless anchor is 1 (internal) or 0 (external) and, for an
+// internal anchor, every person of b (name) has an anchor score that fits in
+// the total score: locations j of V and i of X with j <= i <= j + ncat1 -
+// ncat2 (with equal minima, V <= X and X - V at most max1 - max2), on one
+// increment.
+void require_anchor(const char* who, int anchor, const char* name, const BSTATS* b);
+
+// The data checks of a CINEG equating by method m, on every call: anchor 0
+// or 1 fitting the data of both populations; for the equipercentile methods
+// one increment of X and Y and one anchor scale; for the linear methods
+// scores of X, Y and both anchors that vary and, with an internal anchor,
+// covariances of X and V and of Y and V that are not 0.
+void check_cineg_data(const char* who, int rep, const CinegMethod& m, int anchor, const BSTATS* xv,
+                      const BSTATS* yv);
+
+// Ends the program when the weight w1 is not a number (any number outside
+// [0, 1] asks for weights proportional to the sample sizes).
+void check_weight(const char* who, double w1);
+
+// Ends the program with "\nrv1 or rv2 invalid" and a line naming who and
+// both values unless each reliability lies in [0, 1] (NaN does not).
+void check_reliabilities(const char* who, double rv1, double rv2);
+
 // CINEG settings of the actual-data call: file names, records, codes, the
 // weight w1 (outside [0, 1]: proportional to the sample sizes), anchor,
-// reliabilities (refused when the code runs MFE and either is 0), labels
-// and X's scale.
-void store_cineg_settings(char design, char smooth, double w1, int anchor, double rv1, double rv2,
-                          const BSTATS* xv, const BSTATS* yv, const CinegMethod& m, INALL* inall);
+// reliabilities (refused when the code runs MFE and either is 0 or lies
+// outside [0, 1]), labels and X's scale.
+void store_cineg_settings(const char* who, char design, char smooth, double w1, int anchor,
+                          double rv1, double rv2, const BSTATS* xv, const BSTATS* yv,
+                          const CinegMethod& m, INALL* inall);
 
 // The distributions the CINEG equipercentile methods work on: joint
 // proportions of X and V in population 1 and of Y and V in population 2,

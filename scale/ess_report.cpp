@@ -26,10 +26,41 @@ void print_block(std::FILE* fp, const char* title, const INALL* inall, const cha
                               inall->xfd ? &mts : nullptr, 63);
 }
 
+// Ends the program unless Wrapper_ESS has converted the equating of inall
+// into s: the conversion table of the stored raw-score scale and scale
+// scores (and, when X frequencies weight them, their moments) of every
+// method and X score.
+void check_report(const char* who, std::FILE* fp, const INALL* inall, const SSEQ_RESULTS* s)
+{
+    detail::require_output(who, fp);
+    detail::require_equating_settings(who, inall, false);
+    detail::require_pointer(who, "s", s);
+    const int rows = detail::scale_problem(inall->minp, inall->maxp, inall->incp)
+                         ? 0
+                         : nscores(inall->maxp, inall->minp, inall->incp) + 2;
+    if (rows == 0 || inall->yct.rows() != 2 || inall->yct.cols() != rows)
+        detail::fatal_format(
+            "\n%s: the INALL holds no conversion table; Wrapper_ESS reads it "
+            "and converts the equated raw scores",
+            who);
+    const int nmeth = inall->nmeth;
+    const int ncat = nscores(inall->max, inall->min, inall->inc);
+    const auto exact = [](const Matrix<double>& m, int r, int c) {
+        return m.rows() == r && m.cols() == c;
+    };
+    if (!exact(s->essu, nmeth, ncat) || !exact(s->essr, nmeth, ncat) ||
+        (inall->xfd && (!exact(s->umts, nmeth, 4) || !exact(s->rmts, nmeth, 4))))
+        detail::fatal_format(
+            "\n%s: the scale-score record holds %d x %d scale scores, but the settings are for "
+            "%d method(s) x %d score(s); Wrapper_ESS fills it for these settings",
+            who, s->essu.rows(), s->essu.cols(), nmeth, ncat);
+}
+
 }  // namespace
 
 void Print_EquatedSS(std::FILE* fp, const char* title, const INALL* inall, const SSEQ_RESULTS* s)
 {
+    check_report("Print_EquatedSS", fp, inall, s);
     print_block_heading(fp, title, inall);
     std::fprintf(fp, "Minimum raw score in base form conversion, Y = %12.5f\n", inall->minp);
     std::fprintf(fp, "Maximum raw score in base form conversion, Y = %12.5f\n\n", inall->maxp);

@@ -356,6 +356,7 @@ double pearson_chi2(int ncat, const double* f, const double* g, double threshold
 
 void Wrapper_Smooth_BetaBin(const USTATS* x, int nparm, double rel, BB_FIT* bb)
 {
+    detail::require_ustats("Wrapper_Smooth_BetaBin", "x", x);
     if (x->min != 0.0 || x->inc != 1.0)
         detail::fatal_format(
             "Beta-binomial smoothing of %s needs number-correct scores 0, 1, ..., number of "
@@ -367,8 +368,20 @@ void Wrapper_Smooth_BetaBin(const USTATS* x, int nparm, double rel, BB_FIT* bb)
 void Fit_BetaBin(int n, int nitems, const double* dfd, const double* mts, int nparm, double rel,
                  BB_FIT* bb)
 {
+    const char* who = "Fit_BetaBin";
     if (nitems < 1)
         detail::fatal_format("Beta-binomial smoothing needs at least one item, not %d", nitems);
+    detail::require_pointer(who, "bb", bb);
+    detail::require_pointer(who, "dfd", dfd);
+    detail::require_pointer(who, "mts", mts);
+    if (n < 1) detail::fatal_format("\n%s: n = %d; a fit needs at least one examinee", who, n);
+    // A reliability of 0 or below asks for binomial error; above 1 (or not
+    // a number) it is no reliability.
+    if (!(rel <= 1.0) || !std::isfinite(rel))
+        detail::fatal_format(
+            "\n%s: rel = %g; the reliability must be a number of at most 1 (0 "
+            "or below: binomial error)",
+            who, rel);
 
     const int ncat = nitems + 1;
     bb->n = n;
@@ -376,13 +389,9 @@ void Fit_BetaBin(int n, int nitems, const double* dfd, const double* mts, int np
     bb->nparm = nparm;
     bb->rel = rel;
     for (int i = 0; i < 4; i++) bb->rmoments[i] = mts[i];
-    try {
-        bb->density.assign(static_cast<std::size_t>(ncat), 0.0);
-        bb->crfd.assign(static_cast<std::size_t>(ncat), 0.0);
-        bb->prd.assign(static_cast<std::size_t>(ncat), 0.0);
-    } catch (const std::bad_alloc&) {
-        alloc_error("allocation failure in dvector()");
-    }
+    detail::size_vector(bb->density, static_cast<std::size_t>(ncat));
+    detail::size_vector(bb->crfd, static_cast<std::size_t>(ncat));
+    detail::size_vector(bb->prd, static_cast<std::size_t>(ncat));
 
     double t[4];
     int candidate;
@@ -434,6 +443,21 @@ void Fit_BetaBin(int n, int nitems, const double* dfd, const double* mts, int np
 
 void Print_Smooth_BetaBin(std::FILE* fp, const char* title, const USTATS* x, const BB_FIT* bb)
 {
+    const char* who = "Print_Smooth_BetaBin";
+    detail::require_output(who, fp);
+    detail::require_ustats(who, "x", x);
+    detail::require_pointer(who, "bb", bb);
+    const std::size_t k = bb->nitems > 0 ? static_cast<std::size_t>(bb->nitems) + 1 : 0;
+    if (k == 0 || bb->density.size() != k || bb->crfd.size() != k || bb->prd.size() != k)
+        detail::fatal_format(
+            "\n%s: the fit bb holds no fitted distribution; "
+            "Wrapper_Smooth_BetaBin makes it",
+            who);
+    if (static_cast<std::size_t>(x->ncat) != k)
+        detail::fatal_format(
+            "\n%s: the fit bb has %d score categories, but x has %d: it is a fit "
+            "of other data",
+            who, bb->nitems + 1, x->ncat);
     detail::print_title(fp, title);
     std::fprintf(fp, "Input filename:  %s\n\n", x->filename.c_str());
 

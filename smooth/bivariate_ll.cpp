@@ -6,6 +6,7 @@
 
 #include "core/support.hpp"
 #include "scorelink/smooth/loglinear.hpp"
+#include "smooth/loglinear_detail.hpp"
 #include "smooth/loglinear_report.hpp"
 #include "smooth/support.hpp"
 
@@ -214,6 +215,9 @@ void Wrapper_Smooth_BivLL(const BSTATS* xv, int anchor, int cu, int cv, int cuv,
                           int scale, int raw_crit, int rel_crit, double crit, std::FILE* fp,
                           BLL_FIT* bll)
 {
+    const char* who = "Wrapper_Smooth_BivLL";
+    detail::require_bstats(who, "xv", xv);
+    detail::require_pointer(who, "bll", bll);
     const int nsx = xv->ncat1;
     const int nsv = xv->ncat2;
     const int nsu = anchor ? nsx - nsv + 1 : nsx;
@@ -224,8 +228,12 @@ void Wrapper_Smooth_BivLL(const BSTATS* xv, int anchor, int cu, int cv, int cuv,
             "Internal anchor: %s has %d categories for the total score and "
             "%d for the anchor",
             xv->filename.c_str(), nsx, nsv);
+    // With an internal anchor the persons outside the band of cells it
+    // leaves would be dropped from the fit.
+    detail::require_anchor(who, anchor, "xv", xv);
 
-    std::vector<double> nct(static_cast<std::size_t>(nsu) * nsv, 0.0);
+    std::vector<double> nct;
+    detail::size_vector(nct, static_cast<std::size_t>(nsu) * nsv);
     for (int i = 0; i < nsx; i++)
         for (int j = 0; j < nsv; j++) {
             if (!anchor)
@@ -250,13 +258,13 @@ void Wrapper_Smooth_BivLL(const BSTATS* xv, int anchor, int cu, int cv, int cuv,
     bll->minx = xv->min1;
     bll->incx = xv->inc1;
     for (std::vector<double>* v : {&bll->fd_x, &bll->density_x, &bll->crfd_x, &bll->prd_x})
-        v->assign(static_cast<std::size_t>(nsx), 0.0);
+        detail::size_vector(*v, static_cast<std::size_t>(nsx));
     for (std::vector<double>* v : {&bll->fd_v, &bll->density_v, &bll->crfd_v, &bll->prd_v})
-        v->assign(static_cast<std::size_t>(nsv), 0.0);
+        detail::size_vector(*v, static_cast<std::size_t>(nsv));
     bll->bdensity.assign(nsx, nsv, 0.0);
     detail::complete_bll_margins(bll);
 
-    bll->cum_bdensity.assign(static_cast<std::size_t>(nsx) * nsv, 0.0);
+    detail::size_vector(bll->cum_bdensity, static_cast<std::size_t>(nsx) * nsv);
     const double n = bll->n;
     double running = 0.0;
     for (int i = 0; i < nsx; i++)
@@ -292,6 +300,30 @@ void Smooth_BLL(int n, int nsu, double minu, double incu, int nsv, double minv, 
                 const double* nct, int anchor, int cu, int cv, int cuv, const int* cpm, int scale,
                 int raw_crit, int rel_crit, double crit, std::FILE* fp, BLL_FIT* bll)
 {
+    const char* who = "Smooth_BLL";
+    detail::require_pointer(who, "bll", bll);
+    detail::require_pointer(who, "nct", nct);
+    if (nsu < 1 || nsv < 1)
+        detail::fatal_format(
+            "\n%s: nsu = %d and nsv = %d; both variables need at least one "
+            "category",
+            who, nsu, nsv);
+    detail::check_scale(who, "the scale of u (minu, incu)", minu, minu + (nsu - 1) * incu, incu);
+    detail::check_scale(who, "the scale of v (minv, incv)", minv, minv + (nsv - 1) * incv, incv);
+    detail::check_degrees(who, cu, cv, cuv);
+    // A variable of k categories has k - 1 independent powers, and the
+    // nsu*nsv categories determine at most nsu*nsv - 1 coefficients.
+    if (cu > nsu - 1 || cv > nsv - 1 || cu + cv + cuv > nsu * nsv - 1)
+        detail::fatal_format(
+            "\n%s: degrees %d and %d with %d cross product(s) need more categories than the %d "
+            "of u and %d of v (at most %d and %d, and %d columns in all)",
+            who, cu, cv, cuv, nsu, nsv, nsu - 1, nsv - 1, nsu * nsv - 1);
+    detail::check_fit_settings(who, n, crit);
+    if (anchor != 0 && anchor != 1)
+        detail::fatal_format(
+            "\n%s: anchor = %d; use 1 for an internal and 0 for an external "
+            "anchor",
+            who, anchor);
     bll->anchor = anchor;
     bll->n = n;
     bll->nsu = nsu;
@@ -322,13 +354,11 @@ void Smooth_BLL(int n, int nsu, double minu, double incu, int nsv, double minv, 
     const int ns = bll->ns;
     const int nc = bll->nc;
     if (bll->nct.data() != nct || static_cast<int>(bll->nct.size()) != ns)
-        bll->nct.assign(nct, nct + ns);
-    bll->mct.assign(ns, 0.0);
-    bll->Beta.assign(nc, 0.0);
-    bll->n_mts.assign(nc, 0.0);
-    bll->m_mts.assign(nc, 0.0);
-    bll->n_mts_raw.assign(nc, 0.0);
-    bll->m_mts_raw.assign(nc, 0.0);
+        detail::copy_vector(bll->nct, nct, static_cast<std::size_t>(ns));
+    detail::size_vector(bll->mct, static_cast<std::size_t>(ns));
+    for (std::vector<double>* v :
+         {&bll->Beta, &bll->n_mts, &bll->m_mts, &bll->n_mts_raw, &bll->m_mts_raw})
+        detail::size_vector(*v, static_cast<std::size_t>(nc));
 
     const Matrix<int>* table = have_cpm ? &bll->cpm : nullptr;
     ll_design(nsu, minu, incu, nsv, minv, incv, cu, cv, cuv, table, scale, bll->B_raw, bll->B);
@@ -341,6 +371,34 @@ void Smooth_BLL(int n, int nsu, double minu, double incu, int nsv, double minv, 
 void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, const BLL_FIT* bll,
                         int print_B, int print_mts, int print_freq, int print_bfd)
 {
+    const char* who = "Print_Smooth_BivLL";
+    detail::require_output(who, fp);
+    detail::require_pointer(who, "xv", xv);
+    detail::require_pointer(who, "bll", bll);
+    {
+        const auto sized = [](const std::vector<double>& v, int k) {
+            return k > 0 && v.size() == static_cast<std::size_t>(k);
+        };
+        const int nc = bll->nc;
+        const bool made =
+            bll->ns == bll->nsu * bll->nsv && sized(bll->nct, bll->ns) &&
+            sized(bll->mct, bll->ns) && nc >= 0 &&
+            bll->Beta.size() == static_cast<std::size_t>(nc) &&
+            bll->n_mts.size() == bll->Beta.size() && bll->m_mts.size() == bll->Beta.size() &&
+            bll->n_mts_raw.size() == bll->Beta.size() &&
+            bll->m_mts_raw.size() == bll->Beta.size() && nc == bll->cu + bll->cv + bll->cuv &&
+            detail::holds(bll->B, bll->ns, nc) && detail::holds(bll->B_raw, bll->ns, nc) &&
+            bll->cpm.rows() >= bll->cuv && detail::holds(bll->bfd, bll->nsx, bll->nsv) &&
+            sized(bll->fd_x, bll->nsx) && sized(bll->density_x, bll->nsx) &&
+            sized(bll->crfd_x, bll->nsx) && sized(bll->prd_x, bll->nsx) &&
+            sized(bll->fd_v, bll->nsv) && sized(bll->density_v, bll->nsv) &&
+            sized(bll->crfd_v, bll->nsv) && sized(bll->prd_v, bll->nsv);
+        if (!made)
+            detail::fatal_format(
+                "\n%s: the fit bll holds no fitted distribution; "
+                "Wrapper_Smooth_BivLL makes it",
+                who);
+    }
     Labels l{xv->varid1, xv->varid2, {}};
     detail::anchor_label(l.p, bll->anchor != 0, l.U);
 

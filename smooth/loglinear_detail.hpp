@@ -9,6 +9,14 @@
 
 namespace scorelink::detail {
 
+// Ends the program when a degree (cu, cv) or the number of cross products
+// cuv is negative: the design would have fewer columns than its parts.
+void check_degrees(const char* who, int cu, int cv, int cuv);
+
+// Ends the program unless a fit of n persons (at least one) can be judged by
+// the convergence criterion crit (a number above 0).
+void check_fit_settings(const char* who, int n, double crit);
+
 // Work arrays of one fit, sized once by ll_fit and reused by every iteration.
 struct LL_WORK {
     int ns = 0;

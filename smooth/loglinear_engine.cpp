@@ -61,6 +61,12 @@ void ll_design(int nsu, double minu, double incu, int nsv, double minv, double i
                int cv, int cuv, const Matrix<int>* cpm, int scale, Matrix<double>& B_raw,
                Matrix<double>& B)
 {
+    detail::check_degrees("ll_design", cu, cv, cuv);
+    if (nsu < 1 || nsv < 0)
+        detail::fatal_format(
+            "\nll_design: nsu = %d and nsv = %d; a design needs at least one "
+            "category of u (and none or some of v)",
+            nsu, nsv);
     if (nsv > 0 && cv == 0) fatal_exit("cv or nsv misspecified");
     if (nsv <= 0 && (cv != 0 || cuv != 0)) fatal_exit("cv or nsv misspecified");
     if (cuv > 0 && (cpm == nullptr || cpm->rows() < cuv || cpm->cols() < 2))
@@ -115,6 +121,15 @@ void ll_design(int nsu, double minu, double incu, int nsv, double minv, double i
 }
 
 namespace detail {
+
+void check_degrees(const char* who, int cu, int cv, int cuv)
+{
+    if (cu < 0 || cv < 0 || cuv < 0)
+        fatal_format(
+            "\n%s: the degrees %d and %d and the number of cross products %d cannot be "
+            "negative",
+            who, cu, cv, cuv);
+}
 
 void LL_WORK::size(const Matrix<double>& B, int ns_, int nc_)
 {
@@ -287,7 +302,11 @@ bool ll_converged(const double* actual, const double* fitted, int nc, int cu, in
         if (raw_crit && (j == 0 || j == cu)) continue;
         double d = actual[j] - fitted[j];
         if (rel_crit) {
-            if (actual[j] == 0.0) fatal_exit("\n\nRelative criterion and n_mts[] = 0");
+            if (actual[j] == 0.0)
+                fatal_detail("\n\nRelative criterion and n_mts[] = 0",
+                             "ll_fit: the observed moment %s[%d] is exactly 0 and cannot divide "
+                             "the difference; use the absolute criterion (rel_crit = 0)",
+                             raw_crit ? "n_mts_raw" : "n_mts", j + 1);
             d = d / actual[j];
         }
         // A moment that is not a number never satisfies the criterion.
@@ -360,6 +379,7 @@ int ll_fit(std::FILE* fp, const Matrix<double>& B, const Matrix<double>& B_raw,
            double* n_mts, double* m_mts, double* n_mts_raw, double* m_mts_raw, double* lrchisq,
            int* nzero, double* ap)
 {
+    detail::check_degrees("ll_fit", cu, cv, cuv);
     const int nc = cu + cv + cuv;
     if (B.rows() < ns || B.cols() < nc || B_raw.rows() < ns || B_raw.cols() < nc)
         detail::fatal_format("ll_fit: the design matrices have fewer than %d rows or %d columns",
@@ -403,7 +423,29 @@ int ll_fit(std::FILE* fp, const Matrix<double>& B, const Matrix<double>& B_raw,
         solve_work_system(w);
         for (int j = 0; j < nc; j++) Beta[j] += w.b[j + 1];
     }
-    fatal_exit("Criterion not satisfied after max_nit iterations");
+    // The moment farthest from the criterion names how far the fit stayed.
+    double worst = 0.0;
+    int worst_j = 0;
+    for (int j = 0; j < nc; j++) {
+        if (raw_crit && (j == 0 || j == cu)) continue;
+        double d = std::fabs(actual[j] - fitted[j]);
+        if (rel_crit) d /= std::fabs(actual[j]);
+        if (!(d <= worst)) {
+            worst = d;
+            worst_j = j;
+        }
+    }
+    char fit[96];
+    if (cv == 0 && cuv == 0)
+        std::snprintf(fit, sizeof fit, "univariate log-linear fit of degree %d", cu);
+    else
+        std::snprintf(fit, sizeof fit,
+                      "bivariate log-linear fit of degrees %d and %d with %d cross product(s)", cu,
+                      cv, cuv);
+    detail::fatal_detail("Criterion not satisfied after max_nit iterations",
+                         "ll_fit: the %s of %d categories did not converge within %d Newton steps; "
+                         "moment %d is still %g from the observed one (criterion %g)",
+                         fit, ns, max_nit, worst_j + 1, worst, crit);
 }
 
 }  // namespace scorelink

@@ -10,6 +10,17 @@ namespace scorelink {
 
 namespace {
 
+// The checks of a presmoothed equating's report before anything is
+// written: the settings of its wrapper (design, smoothing 'B' or 'L') and
+// results of their method count and X scale.
+void check_report(const char* who, std::FILE* fp, const INALL* inall, char design, char smooth,
+                  const char* wrapper, const RAWEQ_RESULTS* r)
+{
+    detail::require_output(who, fp);
+    detail::require_report_settings(who, inall, design, smooth, wrapper);
+    detail::require_equated_scores(who, inall, r);
+}
+
 void beta_binomial_model(std::FILE* fp, const BB_FIT* bb)
 {
     std::fprintf(fp, "\n   %1d-parameter beta with ", bb->nparm);
@@ -30,6 +41,13 @@ void anchor_label(char id, bool internal, char label[3])
 void print_rg_loglinear_report(std::FILE* fp, const char* title, const char* design_line,
                                const INALL* inall, const RAWEQ_RESULTS* r)
 {
+    const char* who = "the random-groups log-linear report";
+    require_output(who, fp);
+    require_pointer(who, "inall", inall);
+    require_pointer(who, "the settings' x", inall->x);
+    require_pointer(who, "the settings' y", inall->y);
+    require_pointer(who, "the settings' ullx", inall->ullx);
+    require_pointer(who, "the settings' ully", inall->ully);
     const char xid = inall->x->varid, yid = inall->y->varid;
     print_title_and_replication(fp, title, inall->bootrep);
     std::fputs(design_line, fp);
@@ -45,6 +63,11 @@ void print_rg_loglinear_report(std::FILE* fp, const char* title, const char* des
 void print_sg_loglinear_report(std::FILE* fp, const char* title, const char* design_line,
                                const INALL* inall, const RAWEQ_RESULTS* r)
 {
+    const char* who = "the single-group log-linear report";
+    require_output(who, fp);
+    require_pointer(who, "inall", inall);
+    require_pointer(who, "the settings' xy", inall->xy);
+    require_pointer(who, "the settings' bllxy", inall->bllxy);
     const BSTATS* xy = inall->xy;
     const BLL_FIT* bll = inall->bllxy;
     print_title(fp, title);
@@ -128,7 +151,14 @@ void print_cineg_populations(std::FILE* fp, const INALL* inall)
 void print_cineg_loglinear_report(std::FILE* fp, const char* title, const char* line_format,
                                   CinegFamily family, const INALL* inall, const RAWEQ_RESULTS* r)
 {
-    const CinegMethod& m = settings_cineg_method(family, inall, "CINEG log-linear report");
+    const char* who = "CINEG log-linear report";
+    require_output(who, fp);
+    require_pointer(who, "inall", inall);
+    const CinegMethod& m = settings_cineg_method(family, inall, who);
+    require_pointer(who, "the settings' xv", inall->xv);
+    require_pointer(who, "the settings' yv", inall->yv);
+    require_pointer(who, "the settings' bllxv", inall->bllxv);
+    require_pointer(who, "the settings' bllyv", inall->bllyv);
     print_title_and_replication(fp, title, inall->bootrep);
     print_cineg_design_line(fp, line_format, inall);
     print_cineg_variables(fp, inall);
@@ -141,6 +171,10 @@ void print_cineg_loglinear_report(std::FILE* fp, const char* title, const char* 
 
 void Print_RGBetaBin(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
+    const char* who = "Print_RGBetaBin";
+    check_report(who, fp, inall, 'R', 'B', "Wrapper_RGBetaBin", r);
+    detail::require_pointer(who, "the settings' bbx", inall->bbx);
+    detail::require_pointer(who, "the settings' bby", inall->bby);
     detail::print_title_and_replication(fp, title, inall->bootrep);
     std::fprintf(fp, "Equipercentile Equating with Random Groups Design:");
     std::fprintf(fp, "\n\nBeta-Binomial Smoothing for x (new form): ");
@@ -153,6 +187,7 @@ void Print_RGBetaBin(std::FILE* fp, const char* title, const INALL* inall, const
 
 void Print_RGLogLin(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
+    check_report("Print_RGLogLin", fp, inall, 'R', 'L', "Wrapper_RGLogLin", r);
     detail::print_rg_loglinear_report(fp, title,
                                       "Equipercentile Equating with Random Groups Design\n"
                                       "and Polynomial Log-Linear Smoothing",
@@ -161,6 +196,7 @@ void Print_RGLogLin(std::FILE* fp, const char* title, const INALL* inall, const 
 
 void Print_SGLogLin(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
+    check_report("Print_SGLogLin", fp, inall, 'S', 'L', "Wrapper_SGLogLin", r);
     detail::print_sg_loglinear_report(fp, title,
                                       "Equipercentile Equating with Single Group Design\n"
                                       "and Polynomial Log-Linear Smoothing\n\n",
@@ -169,6 +205,7 @@ void Print_SGLogLin(std::FILE* fp, const char* title, const INALL* inall, const 
 
 void Print_CGLogLin(std::FILE* fp, const char* title, const INALL* inall, const RAWEQ_RESULTS* r)
 {
+    check_report("Print_CGLogLin", fp, inall, 'C', 'L', "Wrapper_CGLogLin", r);
     detail::print_cineg_loglinear_report(
         fp, title,
         "Equipercentile Equating with CINEG Design (%s Anchor; w1 = %7.5f)\n"

@@ -1,15 +1,30 @@
 // Univariate polynomial log-linear presmoothing and its report.
+#include <cmath>
 #include <cstdio>
 
 #include "core/support.hpp"
 #include "scorelink/smooth/loglinear.hpp"
+#include "smooth/loglinear_detail.hpp"
 #include "smooth/loglinear_report.hpp"
 
 namespace scorelink {
 
+namespace detail {
+
+void check_fit_settings(const char* who, int n, double crit)
+{
+    if (n < 1) fatal_format("\n%s: n = %d; a fit needs at least one person", who, n);
+    if (!(crit > 0.0) || !std::isfinite(crit))
+        fatal_format("\n%s: crit = %g; the convergence criterion must be a number above 0", who,
+                     crit);
+}
+
+}  // namespace detail
+
 void Wrapper_Smooth_UniLL(const USTATS* x, int c, int scale, int raw_crit, int rel_crit,
                           double crit, std::FILE* fp, ULL_FIT* ull)
 {
+    detail::require_ustats("Wrapper_Smooth_UniLL", "x", x);
     Fit_UniLL(x->n, x->ncat, x->min, x->inc, x->dfd.data(), c, scale, raw_crit, rel_crit, crit, fp,
               ull);
 }
@@ -17,6 +32,21 @@ void Wrapper_Smooth_UniLL(const USTATS* x, int c, int scale, int raw_crit, int r
 void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, int scale,
                int raw_crit, int rel_crit, double crit, std::FILE* fp, ULL_FIT* ull)
 {
+    const char* who = "Fit_UniLL";
+    detail::require_pointer(who, "ull", ull);
+    detail::require_pointer(who, "nct", nct);
+    if (ns < 1) detail::fatal_format("\n%s: ns = %d; a fit needs at least one category", who, ns);
+    detail::check_scale(who, "the score scale (min, inc)", min, min + (ns - 1) * inc, inc);
+    detail::check_degrees(who, c, 0, 0);
+    // With the normalizing constant, ns categories determine at most ns - 1
+    // coefficients; more would leave the system singular.
+    if (c > ns - 1)
+        detail::fatal_format(
+            "\n%s: the degree c = %d needs at least %d score categories, but "
+            "there are %d",
+            who, c, c + 1, ns);
+    detail::check_fit_settings(who, n, crit);
+
     ull->n = n;
     ull->ns = ns;
     ull->min = min;
@@ -29,15 +59,16 @@ void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, 
     ull->raw_crit = raw_crit;
     ull->crit = crit;
 
-    ull->mct.assign(ns, 0.0);
-    ull->density.assign(ns, 0.0);
-    ull->crfd.assign(ns, 0.0);
-    ull->prd.assign(ns, 0.0);
-    ull->Beta.assign(c, 0.0);
-    ull->n_mts.assign(c, 0.0);
-    ull->m_mts.assign(c, 0.0);
-    ull->n_mts_raw.assign(c, 0.0);
-    ull->m_mts_raw.assign(c, 0.0);
+    const std::size_t cats = static_cast<std::size_t>(ns), cols = static_cast<std::size_t>(c);
+    detail::size_vector(ull->mct, cats);
+    detail::size_vector(ull->density, cats);
+    detail::size_vector(ull->crfd, cats);
+    detail::size_vector(ull->prd, cats);
+    detail::size_vector(ull->Beta, cols);
+    detail::size_vector(ull->n_mts, cols);
+    detail::size_vector(ull->m_mts, cols);
+    detail::size_vector(ull->n_mts_raw, cols);
+    detail::size_vector(ull->m_mts_raw, cols);
 
     ll_design(ns, min, inc, 0, 0.0, 0.0, c, 0, 0, nullptr, scale, ull->B_raw, ull->B);
 
@@ -53,6 +84,23 @@ void Fit_UniLL(int n, int ns, double min, double inc, const double* nct, int c, 
 void Print_Smooth_UniLL(std::FILE* fp, const char* title, const USTATS* x, const ULL_FIT* ull,
                         int print_B, int print_mts)
 {
+    const char* who = "Print_Smooth_UniLL";
+    detail::require_output(who, fp);
+    detail::require_pointer(who, "x", x);
+    detail::require_pointer(who, "ull", ull);
+    {
+        const std::size_t k = ull->ns > 0 ? static_cast<std::size_t>(ull->ns) : 0;
+        const std::size_t c = ull->c >= 0 ? static_cast<std::size_t>(ull->c) : 0;
+        if (k == 0 || !ull->nct || ull->mct.size() != k || ull->density.size() != k ||
+            ull->crfd.size() != k || ull->prd.size() != k || ull->Beta.size() != c ||
+            ull->n_mts.size() != c || ull->m_mts.size() != c || ull->n_mts_raw.size() != c ||
+            ull->m_mts_raw.size() != c || !detail::holds(ull->B, ull->ns, ull->c) ||
+            !detail::holds(ull->B_raw, ull->ns, ull->c))
+            detail::fatal_format(
+                "\n%s: the fit ull holds no fitted distribution; "
+                "Wrapper_Smooth_UniLL makes it",
+                who);
+    }
     const int c = ull->c;
     const int ns = ull->ns;
     const bool scaled = ull->scale != 0;

@@ -52,11 +52,11 @@ void boot_bb_fit(const BB_FIT* fit, int* seed, int rep, BB_FIT* fb);
 void boot_ull_fit(const ULL_FIT* fit, int* seed, int rep, ULL_FIT* fb);
 void boot_bll_fit(const BLL_FIT* fit, int* seed, int rep, BLL_FIT* fb);
 
-// Runs nboot replications of the equating described by inall (filled by an
-// equating wrapper on the actual data, and by Wrapper_ESS when bss is given;
-// settings never filled end the program)
-// and leaves the means, standard errors and average standard errors in braw
-// and, when bss is not null, those of the unrounded and rounded scale scores.
+// Runs nboot replications (at least 2) of the equating described by inall
+// (filled by an equating wrapper on the actual data, and by Wrapper_ESS when
+// bss is given; settings never filled end the program) and leaves the means,
+// standard errors and average standard errors in braw and, when bss is not
+// null, those of the unrounded and rounded scale scores.
 void Wrapper_BootLoop(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* braw, BOOT_SS_SE* bss);
 
 // Wrapper_BootLoop with the equatings of the replications on nthreads

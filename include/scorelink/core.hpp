@@ -17,7 +17,8 @@ namespace scorelink {
 // ---------------------------------------------------------------------------
 
 // Writes the message and a line end to standard output, then
-// "\n\nType return to exit\n", waits for one character on standard input and
+// "\n\nType return to exit\n", waits for one character on standard input when
+// it is a terminal (never on a pipe or a file, so that batch jobs end) and
 // ends the program with status 1.
 [[noreturn]] void fatal_exit(const char* message);
 
@@ -80,14 +81,21 @@ public:
     Matrix() = default;
     Matrix(int rows, int cols, const T& value = T{}) { assign(rows, cols, value); }
 
-    // Resizes to rows x cols and sets every element to value.
+    // Resizes to rows x cols and sets every element to value. A block that
+    // cannot be had (or that no score table comes near: beyond 2^40 bytes)
+    // ends the program through alloc_error.
     void assign(int rows, int cols, const T& value = T{})
     {
         if (rows < 0) rows = 0;
         if (cols < 0) cols = 0;
+        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        if (count > (std::size_t{1} << 40) / sizeof(T))
+            alloc_error("allocation failure 2 in matrix()");
         try {
-            data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), value);
+            data_.assign(count, value);
         } catch (const std::bad_alloc&) {
+            alloc_error("allocation failure 2 in matrix()");
+        } catch (const std::length_error&) {
             alloc_error("allocation failure 2 in matrix()");
         }
         rows_ = rows;
@@ -113,6 +121,15 @@ private:
 // ---------------------------------------------------------------------------
 // Records shared by the readers, wrappers, conversions and reports
 // ---------------------------------------------------------------------------
+
+// The family of wrappers that wrote the settings of an INALL (on its call
+// with rep 0): observed-score and presmoothed equipercentile equating
+// (the equatings the bootstrap replicates), kernel, continuized log-linear,
+// cubic-spline postsmoothing or IRT equating. none: written by hand.
+enum class EquatingFamily { none, observed, kernel, continuized, postsmoothing, irt };
+
+// The family's name in messages ("kernel equating", ...).
+const char* equating_family_name(EquatingFamily f);
 
 struct BB_FIT;
 struct ULL_FIT;
@@ -207,6 +224,10 @@ struct INALL {
     const BLL_FIT* bllxy = nullptr;
     const CUBSPL_FIT* cubspl = nullptr;
     const IRT_SETUP* irt_setup = nullptr;
+    // Which family of wrappers wrote the settings: the bootstrap replicates
+    // observed-score and presmoothed equatings only, and each report reads
+    // the settings of its own family.
+    EquatingFamily family = EquatingFamily::none;
 };
 
 // The replication rule of every equating wrapper: rep 0 equates the actual

@@ -11,8 +11,10 @@ namespace scorelink {
 // rounded scale scores through Y's conversion table, stores the conversion
 // settings in inall and fills s. On the actual-data call (bootrep 0) the
 // table is read from yct_file; replications reuse it. ss_digit 0 leaves the
-// scores unrounded; otherwise they are rounded to multiples of
-// 10^(ss_digit-1) and kept within ss_low .. ss_high.
+// scores unrounded; otherwise (1 .. 15) they are rounded to multiples of
+// 10^(ss_digit-1) and kept within ss_low .. ss_high (ss_low <= ss_high). A
+// table that does not cover the raw scores of Y named by the settings ends
+// the program.
 void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp, double incp,
                  const char* yct_file, int ss_digit, int ss_low, int ss_high, SSEQ_RESULTS* s);
 
@@ -27,6 +29,9 @@ void Wrapper_ESS(INALL* inall, const RAWEQ_RESULTS* r, double minp, double maxp,
 // Reads the nscores(maxp, minp, incp) + 2 rows of a conversion table (raw
 // score and scale score at the start of each line) into yct: row 0 raw
 // scores, row 1 scale scores. yct is sized to 2 x (ncat_p + 2) if needed.
+// The raw scores rise, and rows 1 .. ncat_p are the scores minp, minp +
+// incp, ..., maxp (the first and last rows bound them, usually minp - incp/2
+// and maxp + incp/2); other tables end the program.
 void ReadRawToSSConvTable(const char* fname, double minp, double maxp, double incp,
                           Matrix<double>& yct);
 

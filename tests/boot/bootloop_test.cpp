@@ -115,21 +115,23 @@ TEST(BootLoop, DegenerateDataGiveZeroStandardErrorsPrintedAsStars)
     EXPECT_NE(out.find("     1.00000      5       1.00000         ***"), std::string::npos);
 }
 
-TEST(BootLoop, OneReplicationDoesNotCrash)
+TEST(BootLoopDeath, FewerThanTwoReplicationsAreRefused)
 {
-    // With one replication B/(B - 1) divides by zero: the variances are not
-    // finite numbers, every standard error is reported as 0 and the average
-    // is not a finite number.
+    // With one replication B/(B - 1) would divide by zero: the variances
+    // would not be numbers and every standard error would print as 0.
     const sl::USTATS x = make_ustats("x.dat", {2, 3, 4, 1});
     const sl::USTATS y = make_ustats("y.dat", {1, 4, 3, 2});
     sl::INALL inall;
     sl::RAWEQ_RESULTS r;
     sl::Wrapper_RGEquate('R', 'L', 'N', &x, &y, 0, &inall, &r);
     sl::BOOT_RAW_SE braw;
-    int seed = -5;
-    sl::Wrapper_BootLoop(&inall, 1, &seed, &braw, nullptr);
-    for (int j = 0; j < 4; j++) EXPECT_EQ(braw.bse[0][j], 0.0);
-    EXPECT_FALSE(std::isfinite(braw.ave_bse[0]));
+    for (int nboot : {1, 0, -3}) {
+        SCOPED_TRACE(nboot);
+        int seed = -5;
+        EXPECT_FATAL(sl::Wrapper_BootLoop(&inall, nboot, &seed, &braw, nullptr),
+                     "^\nWrapper_BootLoop: nboot = " + std::to_string(nboot) +
+                         "; bootstrap standard errors need at least 2 replications\n");
+    }
 }
 
 TEST(BootLoop, ScaleScoresAccumulateUnroundedAndRounded)

@@ -185,9 +185,10 @@ TEST(BootLoopThreads, EqualsTheSerialLoopForEveryRowAndThreadCount)
 
 TEST(BootLoopThreads, FewReplicationsAndManyThreads)
 {
-    // One and two replications, and more threads than replications.
+    // The fewest replications a bootstrap takes, and more threads than
+    // replications.
     Row& row = samples().rows.front();
-    for (int nboot : {1, 2, 3}) {
+    for (int nboot : {2, 3}) {
         const Outcome serial = bootstrap(row, nboot, -5, 0);
         for (int threads : {1, 8}) {
             expect_same(bootstrap(row, nboot, -5, threads), serial,

@@ -249,6 +249,7 @@ sl::BSTATS make_table()
         for (int j = 0; j < 4; j++) v += uniform() < 0.2 + 0.6 * ability ? 1 : 0;
         xv.dbfd[u + v][v] += 1.0;
     }
+    sl::testing::complete_table(&xv);
     return xv;
 }
 

@@ -223,17 +223,20 @@ TEST(MemoryRecords, ReadersHandTheWholeMessageOfAScoreOffTheScaleToTheHandler)
              sl::USTATS s;
              sl::ReadRawGet_USTATS("raw.dat", 1, 0, 5, 1, 'X', &s);
          },
-         "In file raw.dat, for person 2, score = -1.000000 < min"},
+         "In file raw.dat, for person 2, score = -1.000000 < min\nOn line 2 the score -1 lies "
+         "outside the scale from 0 to 5"},
         {[] {
              sl::USTATS s;
              sl::ReadFdGet_USTATS("fd.dat", 1, 2, 0, 5, 1, 'X', &s);
          },
-         "In file fd.dat, there is at least one score > max"},
+         "In file fd.dat, there is at least one score > max\nOn line 2 the score 9 lies outside "
+         "the scale from 0 to 5"},
         {[] {
              sl::BSTATS b;
              sl::ReadRawGet_BSTATS("xv.dat", 1, 2, 0, 4, 1, 0, 2, 1, 'X', 'V', &b);
          },
-         "In file xv.dat, for person 2, col score = 3.000000 > cmax"},
+         "In file xv.dat, for person 2, col score = 3.000000 > cmax\nOn line 2 the col score 3 "
+         "lies outside the scale from 0 to 2"},
     };
     for (const Case& c : cases) {
         last_message.clear();

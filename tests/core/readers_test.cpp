@@ -35,21 +35,29 @@ TEST(ReadRaw, CountsScoresAtNearestLocation)
     EXPECT_DOUBLE_EQ(s.mts[0], 1.25);  // moments of the location scores 0, 1, 2, 2
 }
 
-TEST(ReadRaw, DataMinStartsAt10000AndEmptyFileHasNoPersons)
+TEST(ReadRaw, DataExtremesAreTheScoresReadEvenBeyond10000)
 {
+    // The extremes start from the first score read, not from 10000 and
+    // -10000, so scores that all lie beyond them are reported as they are.
     TempDir dir;
     write_file("high.dat", "20000\n30000\n");
     sl::USTATS s;
     sl::ReadRawGet_USTATS("high.dat", 1, 0, 40000, 10000, 'X', &s);
-    EXPECT_DOUBLE_EQ(s.data_min, 10000.0);
+    EXPECT_DOUBLE_EQ(s.data_min, 20000.0);
     EXPECT_DOUBLE_EQ(s.data_max, 30000.0);
 
-    write_file("empty.dat", "");
-    sl::USTATS e;
-    sl::ReadRawGet_USTATS("empty.dat", 1, 0, 5, 1, 'X', &e);
-    EXPECT_EQ(e.n, 0);
-    EXPECT_FALSE(std::isfinite(e.rfd[0]));
-    EXPECT_FALSE(std::isfinite(e.mts[0]));
+    write_file("low.dat", "-20000 -15000\n-30000 -12000\n");
+    sl::BSTATS b;
+    sl::ReadRawGet_BSTATS("low.dat", 1, 2, -40000, 0, 10000, -40000, 0, 1000, 'X', 'V', &b);
+    EXPECT_DOUBLE_EQ(b.data_min1, -30000.0);
+    EXPECT_DOUBLE_EQ(b.data_max1, -20000.0);
+    EXPECT_DOUBLE_EQ(b.data_min2, -15000.0);
+    EXPECT_DOUBLE_EQ(b.data_max2, -12000.0);
+
+    double lo = 0.0, hi = 0.0;
+    EXPECT_EQ(sl::scan_column_range("low.dat", 2, &lo, &hi), 2);
+    EXPECT_DOUBLE_EQ(lo, -15000.0);
+    EXPECT_DOUBLE_EQ(hi, -12000.0);
 }
 
 TEST(ReadRaw, LongFileNameIsKeptWhole)
@@ -110,6 +118,7 @@ TEST(ReadFdDeath, MessagesAndExitStatus)
     write_file("high.dat", "0 1\n5 1\n");
     write_file("real.dat", "0 1.5\n");
     write_file("neg.dat", "0 3\n1 -2\n");
+    write_file("neg1.dat", "0 3\n1 0\n2 -1\n");
     sl::USTATS s;
     EXPECT_FATAL(sl::ReadFdGet_USTATS("nofile.dat", 1, 2, 0, 4, 1, 'X', &s), "^No file open\n");
     // The later line replaces the frequency while the total counts both.
@@ -123,6 +132,8 @@ TEST(ReadFdDeath, MessagesAndExitStatus)
                  "In file real.dat, line 1: column 2 holds \"1.5\", which is not a whole number");
     EXPECT_FATAL(sl::ReadFdGet_USTATS("neg.dat", 1, 2, 0, 4, 1, 'X', &s),
                  "In file neg.dat, line 2: frequency -2 is negative");
+    EXPECT_FATAL(sl::ReadFdGet_USTATS("neg1.dat", 1, 2, 0, 4, 1, 'X', &s),
+                 "In file neg1.dat, line 3: frequency -1 is negative");
 }
 
 TEST(ReadBiv, ColumnsGoToTheirVariablesInEitherOrder)

@@ -31,53 +31,58 @@ void load(const Table& t, const char* fname, sl::BSTATS* b)
 // X 0..3 and Y 0..4 with an external anchor V 0..2.
 const Table kTx = {{3, 1, 0}, {2, 4, 1}, {1, 3, 2}, {0, 2, 3}};
 const Table kTy = {{2, 1, 0}, {3, 2, 0}, {1, 3, 1}, {0, 2, 3}, {0, 1, 4}};
+// The same scales with an internal anchor, part of the total score: V <= X
+// and X - V at most 1 (population 1) or 2 (population 2).
+const Table kTxI = {{3, 0, 0}, {2, 4, 0}, {0, 3, 2}, {0, 0, 3}};
+const Table kTyI = {{2, 0, 0}, {3, 2, 0}, {1, 3, 1}, {0, 2, 3}, {0, 0, 4}};
 
 // Expected reports written independently from the formulas of the
 // literature and the report layouts, with rv1 = 0.62 and rv2 = 0.71; the "F"
-// reports swap the populations so that X has more locations than Y. They are
+// reports swap the populations so that X has more locations than Y, and the
+// internal-anchor report (mean) equates kTxI to kTyI. They are
 // written and checked by tests/equate/oracle_cineg_reports.py (rerun with
 // /usr/bin/python3).
 const char* const kCgMean =
-        "\n"
-        "\n"
-        "***************************************************************\n"
-        "\n"
-        "CG mean\n"
-        "\n"
-        "Mean Equating with CINEG Design (Internal Anchor; w1 = 0.50000)\n"
-        "\n"
-        "Input file for xv and pop 1: tx.dat\n"
-        "Input file for yv and pop 2: ty.dat\n"
-        "\n"
-        "                  Method 0:   Method 1:   Method 2:   Method 3:\n"
-        "                     Tucker     Lev Obs    Lev True    ChainedL\n"
-        "\n"
-        "          msx       1.58169     1.64743\n"
-        "          msy       2.11840     2.07218\n"
-        "\n"
-        "       gamma1       0.83333     2.34545     2.34545     1.39805\n"
-        "       gamma2       1.27673     2.33990     2.33990     1.72842\n"
-        "\n"
-        "      inter b       0.53672     0.42475     0.42499     0.49253\n"
-        "      slope a       1.00000     1.00000     1.00000     1.00000\n"
-        "---------------------------------------------------------------\n"
-        "\n"
-        "                              Equated Raw Scores\n"
-        "\n"
-        "                  Method 0:   Method 1:   Method 2:   Method 3:\n"
-        "Raw Score (x)        Tucker     Lev Obs    Lev True    ChainedL\n"
-        "\n"
-        "      0.00000       0.53672     0.42475     0.42499     0.49253\n"
-        "      1.00000       1.53672     1.42475     1.42499     1.49253\n"
-        "      2.00000       2.53672     2.42475     2.42499     2.49253\n"
-        "      3.00000       3.53672     3.42475     3.42499     3.49253\n"
-        "\n"
-        "         Mean       2.08217     1.97020     1.97044     2.03798\n"
-        "         S.D.       1.03253     1.03253     1.03253     1.03253\n"
-        "         Skew       0.00205     0.00205     0.00205     0.00205\n"
-        "         Kurt       1.84262     1.84262     1.84262     1.84262\n"
-        "\n"
-        "***************************************************************";
+    "\n"
+    "\n"
+    "***************************************************************\n"
+    "\n"
+    "CG mean\n"
+    "\n"
+    "Mean Equating with CINEG Design (Internal Anchor; w1 = 0.50000)\n"
+    "\n"
+    "Input file for xv and pop 1: txi.dat\n"
+    "Input file for yv and pop 2: tyi.dat\n"
+    "\n"
+    "                  Method 0:   Method 1:   Method 2:   Method 3:\n"
+    "                     Tucker     Lev Obs    Lev True    ChainedL\n"
+    "\n"
+    "          msx       1.52297     1.54087\n"
+    "          msy       2.12972     2.10064\n"
+    "\n"
+    "       gamma1       1.10000     1.47594     1.47594     1.27418\n"
+    "       gamma2       1.27586     1.88649     1.88649     1.55142\n"
+    "\n"
+    "      inter b       0.60675     0.55977     0.54022     0.58534\n"
+    "      slope a       1.00000     1.00000     1.00000     1.00000\n"
+    "---------------------------------------------------------------\n"
+    "\n"
+    "                              Equated Raw Scores\n"
+    "\n"
+    "                  Method 0:   Method 1:   Method 2:   Method 3:\n"
+    "Raw Score (x)        Tucker     Lev Obs    Lev True    ChainedL\n"
+    "\n"
+    "      0.00000       0.60675     0.55977     0.54022     0.58534\n"
+    "      1.00000       1.60675     1.55977     1.54022     1.58534\n"
+    "      2.00000       2.60675     2.55977     2.54022     2.58534\n"
+    "      3.00000       3.60675     3.55977     3.54022     3.58534\n"
+    "\n"
+    "         Mean       2.07734     2.03036     2.01081     2.05592\n"
+    "         S.D.       0.97725     0.97725     0.97725     0.97725\n"
+    "         Skew       0.08244     0.08244     0.08244     0.08244\n"
+    "         Kurt       2.00788     2.00788     2.00788     2.00788\n"
+    "\n"
+    "***************************************************************";
 
 const char* const kCgLinear =
         "\n"
@@ -351,11 +356,13 @@ protected:
     {
         load(kTx, "tx.dat", &tx_);
         load(kTy, "ty.dat", &ty_);
+        load(kTxI, "txi.dat", &txi_);
+        load(kTyI, "tyi.dat", &tyi_);
     }
     void run(const Report& c, int rep = 0)
     {
-        const sl::BSTATS* x = c.swapped ? &ty_ : &tx_;
-        const sl::BSTATS* y = c.swapped ? &tx_ : &ty_;
+        const sl::BSTATS* x = c.anchor ? &txi_ : (c.swapped ? &ty_ : &tx_);
+        const sl::BSTATS* y = c.anchor ? &tyi_ : (c.swapped ? &tx_ : &ty_);
         // A replication follows the actual-data call and the first replication.
         if (rep > 0) sl::Wrapper_CGEquate('C', c.method, 'N', c.w1, c.anchor, 0.62, 0.71, x, y, 0,
                                           &in_, &r0_);
@@ -364,7 +371,7 @@ protected:
         sl::Wrapper_CGEquate('C', c.method, 'N', c.w1, c.anchor, 0.62, 0.71, x, y, rep, &in_, &r_);
     }
     TempDir dir_;
-    sl::BSTATS tx_, ty_;
+    sl::BSTATS tx_, ty_, txi_, tyi_;
     sl::INALL in_;
     sl::RAWEQ_RESULTS r_, r0_;
 };
@@ -449,6 +456,10 @@ TEST_F(CinegReportsDeathTest, SyntheticDensitiesRefuseMethodsWithoutThem)
         SCOPED_TRACE(m);
         run({m, 0, 0.5, false, "", ""});
         EXPECT_FATAL(sl::Print_SynthDensities(stdout, "T", &in_, &r_),
-                     "^\nNot meaningful to call this function\n\n\nType return to exit\n$");
+                     std::string("^\nNot meaningful to call this function\nPrint_SynthDensities: "
+                                 "method '") +
+                         m +
+                         "' has no synthetic densities; methods E, F, G, H and A have "
+                         "them\n\n\nType return to exit\n$");
     }
 }

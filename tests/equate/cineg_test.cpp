@@ -612,12 +612,16 @@ TEST_F(CinegDeathTest, ModifiedEstimationNeedsBothReliabilities)
 
 TEST_F(CinegDeathTest, ReliabilityOutsideTheUnitInterval)
 {
-    for (double rv : {1.2, -0.1}) {
+    // The stated message, then a line naming both reliabilities and their range.
+    for (const char* rv_text : {"1.2", "-0.1"}) {
+        const double rv = std::stod(rv_text);
         sl::INALL in;
         sl::RAWEQ_RESULTS r;
-        EXPECT_FATAL(sl::Wrapper_CGEquate('C', 'F', 'N', 0.5, 0, rv, 0.7, &ext1_, &ext2_, 0, &in,
-                                          &r),
-                     "^\nrv1 or rv2 invalid\n\n\nType return to exit\n$");
+        EXPECT_FATAL(
+            sl::Wrapper_CGEquate('C', 'F', 'N', 0.5, 0, rv, 0.7, &ext1_, &ext2_, 0, &in, &r),
+            std::string("^\nrv1 or rv2 invalid\nWrapper_CGEquate: rv1 = ") + rv_text +
+                " and rv2 = 0.7; each must lie in \\[0, 1\\]\n\n\nType return to "
+                "exit\n$");
         EXPECT_FATAL(sl::Wrapper_CGEquate('C', 'G', 'N', 0.5, 0, 0.7, rv, &ext1_, &ext2_, 0, &in,
                                           &r),
                      "rv1 or rv2 invalid");
@@ -637,12 +641,45 @@ TEST_F(CinegDeathTest, UnknownMethodCode)
 
 TEST_F(CinegDeathTest, AnchorScalesMustAgreeForTheEquipercentileMethods)
 {
+    // Population 2 of the external fixture with its anchor read on other
+    // scales of the same five locations: 1..5 (another minimum only) and
+    // 0..8 by 2 (another increment only).
+    std::string shifted, doubled;
+    for (std::size_t x = 0; x < kExt2.size(); x++)
+        for (std::size_t v = 0; v < kExt2[x].size(); v++)
+            for (int k = 0; k < kExt2[x][v]; k++) {
+                shifted += std::to_string(x) + " " + std::to_string(v + 1) + "\n";
+                doubled += std::to_string(x) + " " + std::to_string(2 * v) + "\n";
+            }
+    write_file("ext2_min.dat", shifted);
+    write_file("ext2_inc.dat", doubled);
+    sl::BSTATS other_min, other_inc;
+    sl::ReadRawGet_BSTATS("ext2_min.dat", 1, 2, 0, 8, 1, 1, 5, 1, 'Y', 'V', &other_min);
+    sl::ReadRawGet_BSTATS("ext2_inc.dat", 1, 2, 0, 8, 1, 0, 8, 2, 'Y', 'V', &other_inc);
+    ASSERT_EQ(other_min.ncat2, ext1_.ncat2);
+    ASSERT_EQ(other_inc.ncat2, ext1_.ncat2);
+
+    const struct {
+        const char* what;
+        const sl::BSTATS* yv;
+    } cases[] = {{"another number of anchor scores", &int2_},
+                 {"another anchor minimum only", &other_min},
+                 {"another anchor increment only", &other_inc}};
+    for (const auto& c : cases)
+        for (char m : {'E', 'F', 'G', 'C', 'H', 'A'}) {
+            SCOPED_TRACE(std::string(c.what) + " " + m);
+            sl::INALL in;
+            sl::RAWEQ_RESULTS r;
+            EXPECT_FATAL(
+                sl::Wrapper_CGEquate('C', m, 'N', 0.5, 0, 0.6, 0.7, &ext1_, c.yv, 0, &in, &r),
+                "The anchor scores of xv and yv must have the same score scale");
+        }
+    // The linear methods only use the anchor moments.
     sl::INALL in;
     sl::RAWEQ_RESULTS r;
-    EXPECT_FATAL(sl::Wrapper_CGEquate('C', 'C', 'N', 0.5, 0, 0, 0, &ext1_, &int2_, 0, &in, &r),
-                 "The anchor scores of xv and yv must have the same score scale");
-    // The linear methods only use the anchor moments.
     sl::Wrapper_CGEquate('C', 'L', 'N', 0.5, 0, 0, 0, &ext1_, &int2_, 0, &in, &r);
+    EXPECT_EQ(in.nmeth, 4);
+    sl::Wrapper_CGEquate('C', 'L', 'N', 0.5, 0, 0, 0, &ext1_, &other_inc, 0, &in, &r);
     EXPECT_EQ(in.nmeth, 4);
 }
 

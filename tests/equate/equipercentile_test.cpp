@@ -51,6 +51,12 @@ TEST(InversePr, PercentileRanksZeroAndHundred)
     const double full[] = {0.2, 0.7, 1.0};
     EXPECT_NEAR(sl::inverse_pr(3, 0.0, 1.0, full, 0.0), -0.5, kTol);
     EXPECT_NEAR(sl::inverse_pr(3, 0.0, 1.0, full, 100.0), 2.5, kTol);
+    // A single Y score 7: rank 0 gives j = 0, the middle of -0.5 and -0.5;
+    // rank 100 gives i = -1, the middle of n - 0.5 = 0.5 and i + 1.5 = 0.5:
+    // the two ends of the score's interval, 6.5 and 7.5.
+    const double one[] = {1.0};
+    EXPECT_NEAR(sl::inverse_pr(1, 7.0, 1.0, one, 0.0), 6.5, kTol);
+    EXPECT_NEAR(sl::inverse_pr(1, 7.0, 1.0, one, 100.0), 7.5, kTol);
 }
 
 TEST(InversePr, FlatStretchMapsToItsMiddle)

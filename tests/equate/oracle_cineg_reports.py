@@ -18,6 +18,10 @@ import oracle_check as oc  # noqa: E402
 
 TX = [[3, 1, 0], [2, 4, 1], [1, 3, 2], [0, 2, 3]]
 TY = [[2, 1, 0], [3, 2, 0], [1, 3, 1], [0, 2, 3], [0, 1, 4]]
+# With an internal anchor the anchor score is part of the total: V <= X and
+# X - V at most 1 (population 1) or 2 (population 2).
+TXI = [[3, 0, 0], [2, 4, 0], [0, 3, 2], [0, 0, 3]]
+TYI = [[2, 0, 0], [3, 2, 0], [1, 3, 1], [0, 2, 3], [0, 0, 4]]
 RV1, RV2 = 0.62, 0.71
 
 LINEAR = ["    Tucker", "   Lev Obs", "  Lev True", "  ChainedL"]
@@ -119,10 +123,14 @@ def density_report(title, method, anchor, w1_arg, t1, t2, files):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--print-mean":
+        print(equated_report("CG mean", "M", 1, 0.5, TXI, TYI, ("txi.dat", "tyi.dat")))
+        return
     src = oc.read(oc.test_path("equate", "cineg_report_test.cpp"))
     straight, swapped = (TX, TY, ("tx.dat", "ty.dat")), (TY, TX, ("ty.dat", "tx.dat"))
+    internal = (TXI, TYI, ("txi.dat", "tyi.dat"))
     cases = [
-        ("kCgMean", equated_report, "CG mean", "M", 1, 0.5, straight),
+        ("kCgMean", equated_report, "CG mean", "M", 1, 0.5, internal),
         ("kCgLinear", equated_report, "CG linear", "L", 0, 0.5, straight),
         ("kCgAll", equated_report, "CG all", "A", 0, -1.0, straight),
         ("kCgFeChained", equated_report, "CG H", "H", 0, 0.5, straight),

@@ -383,6 +383,15 @@ TEST(SeEquipercentileRg, AgreesWithHandComputedValues)
     EXPECT_NEAR(se[2], 2 * std::sqrt(0.125), 1e-12);
     EXPECT_EQ(se[3], 0.0);
 
+    // Unequal samples, n_y = 4 and n_x = 12: (n_x + n_y)/(n_x n_y) = 1/3.
+    // P = .125: v = 16 (.109375/3 - .015625) = 1/3; P = .5: v = 4 (.25/3) = 1/3;
+    // P = .875: v = 4 (.109375/3 - .0234375) = 5/96.
+    sl::se_equipercentile_rg(3, 4.0, crfd, 4, 2.0, 12.0, prd, se);
+    EXPECT_NEAR(se[0], 2 * std::sqrt(1.0 / 3.0), 1e-12);
+    EXPECT_NEAR(se[1], 2 * std::sqrt(1.0 / 3.0), 1e-12);
+    EXPECT_NEAR(se[2], 2 * std::sqrt(5.0 / 96.0), 1e-12);
+    EXPECT_EQ(se[3], 0.0);
+
     // Cumulative proportions ending below 1: above the last one g is 0.
     const double short_crfd[] = {0.5, 0.9, 0.9};
     const double high[] = {95.0};

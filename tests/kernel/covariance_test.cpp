@@ -143,6 +143,7 @@ const sl::BLL_FIT& small_fit()
                 n += f;
             }
         xv.n = n;
+        sl::testing::complete_table(&xv);
         const int cpm[2] = {1, 1};
         sl::Wrapper_Smooth_BivLL(&xv, 0, 2, 2, 1, cpm, 1, 0, 0, 1e-10, nullptr, &fit);
     }

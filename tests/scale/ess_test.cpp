@@ -76,6 +76,7 @@ TEST(ReadRawToSSConvTable, MalformedFilesEndTheProgram)
     write_file("word.dat", "-0.5 10\n0 12\n1 abc\n2 20\n2.5 21\n");
     write_file("one.dat", "-0.5 10\n0 12\n1\n2 20\n2.5 21\n");
     write_file("order.dat", "-0.5 10\n0 12\n2 15\n1 20\n2.5 21\n");
+    write_file("first.dat", "0.5 10\n0 12\n1 15\n2 20\n2.5 21\n");
     sl::Matrix<double> yct;
     EXPECT_FATAL(sl::ReadRawToSSConvTable("missing.dat", 0, 2, 1, yct), "^No file open\n\n");
     EXPECT_FATAL(sl::ReadRawToSSConvTable("short.dat", 0, 2, 1, yct),
@@ -86,6 +87,10 @@ TEST(ReadRawToSSConvTable, MalformedFilesEndTheProgram)
                  "In file one.dat, line 3: column 2 is wanted but the line has 1 field");
     EXPECT_FATAL(sl::ReadRawToSSConvTable("order.dat", 0, 2, 1, yct),
                  "In file order.dat, line 4: raw score 1 is lower than the raw score 2 before it");
+    // The first pair of rows is in order too.
+    EXPECT_FATAL(sl::ReadRawToSSConvTable("first.dat", 0, 2, 1, yct),
+                 "In file first.dat, line 2: raw score 0 is lower than the raw score 0.5 before "
+                 "it");
 }
 
 TEST(EssConvert, InterpolatesAndBoundsByTheTable)

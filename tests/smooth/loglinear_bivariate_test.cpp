@@ -34,6 +34,20 @@ void read_table(const char* name, const Table& t, double max1, double max2, sl::
     sl::ReadRawGet_BSTATS(name, 1, 2, 0, max1, 1, 0, max2, 1, 'X', 'V', b);
 }
 
+// The same with the scores of x raised by min1 and those of v by min2, read
+// on the scales min1 .. min1 + rows - 1 and min2 .. min2 + columns - 1.
+void read_shifted(const char* name, const Table& t, int min1, int min2, sl::BSTATS* b)
+{
+    std::FILE* f = std::fopen(name, "w");
+    ASSERT_NE(f, nullptr);
+    for (size_t i = 0; i < t.size(); i++)
+        for (size_t j = 0; j < t[i].size(); j++)
+            for (int k = 0; k < t[i][j]; k++) std::fprintf(f, "%zu %zu\n", i + min1, j + min2);
+    std::fclose(f);
+    sl::ReadRawGet_BSTATS(name, 1, 2, min1, min1 + static_cast<double>(t.size() - 1), 1, min2,
+                          min2 + static_cast<double>(t[0].size() - 1), 1, 'X', 'V', b);
+}
+
 // Internal anchor: x 0..6 includes v 0..3 (cells with v <= x and x - v <= 3).
 const Table kInternal = {{3, 0, 0, 0}, {5, 2, 0, 0}, {7, 9, 4, 0}, {1, 6, 11, 8},
                          {0, 3, 2, 7}, {0, 0, 10, 5}, {0, 0, 0, 0}};
@@ -616,6 +630,41 @@ TEST(WrapperSmoothBivLL, InternalAnchorOf41By13)
     EXPECT_NEAR(fit.crfd_x[40], 1.0, 1e-12);
     EXPECT_NEAR(fit.crfd_v[12], 1.0, 1e-12);
     EXPECT_NEAR(fit.prd_v[0], 50 * fit.density_v[0], 1e-12);
+}
+
+// kInternal on X 2..8 and V 1..4, fitted with u, u^2, v, v^2 and u^2 v:
+// fitted frequencies in design order of the independent model
+// (tests/smooth/oracle_loglinear.py, which checks these literals; print them
+// with --print-shifted).
+const int kShiftedIterations = 4;
+const double kShiftedMct[] = {
+    2.6891237398709675, 4.546129988890602, 5.749243156243308,  5.438977585065849,
+    4.562429152486773,  7.194019484684872, 8.485644836587342,  7.487483116028426,
+    4.818596198778672,  6.765034756175079, 7.104888967660294,  5.5819034875983355,
+    3.167991349356715,  3.78039444876977,  3.3746443609886017, 2.25349537081441};
+
+TEST(WrapperSmoothBivLL, InternalAnchorAboveZeroStartsTheNonCommonScoreAtItsOrigin)
+{
+    // u = x - v runs from 2 - 1 = 1; without a u v term the cross product
+    // u^2 v is not invariant to shifts of u, so a wrong origin changes the fit.
+    TempDir dir;
+    sl::BSTATS xv;
+    read_shifted("s.dat", kInternal, 2, 1, &xv);
+    const int cpm[2] = {2, 1};
+    sl::BLL_FIT fit;
+    sl::Wrapper_Smooth_BivLL(&xv, 1, 2, 2, 1, cpm, 1, 0, 0, 1e-10, nullptr, &fit);
+    EXPECT_DOUBLE_EQ(fit.minu, 1.0);
+    EXPECT_DOUBLE_EQ(fit.minv, 1.0);
+    EXPECT_EQ(fit.nit, kShiftedIterations);
+    ASSERT_EQ(fit.mct.size(), 16u);
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(fit.mct[i], kShiftedMct[i], 1e-8) << i;
+    // The fitted distribution of x is that of the cells u + v.
+    for (int i = 0; i < 7; i++) {
+        double sum = 0.0;
+        for (int j = 0; j < 4; j++)
+            if (j <= i && i - j <= 3) sum += kShiftedMct[(i - j) * 4 + j];
+        EXPECT_NEAR(fit.fd_x[i], sum, 1e-8) << i;
+    }
 }
 
 TEST(WrapperSmoothBivLLDeath, AnchorWiderThanTheTotal)

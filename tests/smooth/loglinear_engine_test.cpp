@@ -257,7 +257,10 @@ TEST(LlConvergedDeath, RelativeCriterionWithAZeroMoment)
     const double actual[2] = {0.0, 1.0};
     const double fitted[2] = {0.0, 1.0};
     EXPECT_FATAL(sl::detail::ll_converged(actual, fitted, 2, 2, 1, 0, 1e-6),
-                 "^\n\nRelative criterion and n_mts\\[\\] = 0\n\n\nType return to exit\n");
+                 "^\n\nRelative criterion and n_mts\\[\\] = 0\n"
+                 "ll_fit: the observed moment n_mts\\[1\\] is exactly 0 and cannot divide the "
+                 "difference; use the absolute criterion \\(rel_crit = 0\\)\n\n\nType return "
+                 "to exit\n");
     // With the raw criterion the mean is not tested, so its zero does not matter.
     EXPECT_TRUE(sl::detail::ll_converged(actual, fitted, 2, 2, 1, 1, 1e-6));
 }
@@ -372,7 +375,10 @@ TEST(LlFitDeath, NoConvergenceWithinTheIterationLimit)
     EXPECT_FATAL(sl::ll_fit(nullptr, b, raw, nct.data(), 73, 7, 3, 0, 0, nullptr, 1, 0, 0, 1e-300,
                             beta.data(), mct.data(), nm.data(), mm.data(), nr.data(), mr.data(),
                             &lr, &nz, &ap),
-                 "^Criterion not satisfied after max_nit iterations\n\n\nType return to exit\n");
+                 "^Criterion not satisfied after max_nit iterations\n"
+                 "ll_fit: the univariate log-linear fit of degree 3 of 7 categories did not "
+                 "converge within 1 Newton steps; moment [0-9] is still [0-9.e-]+ from the "
+                 "observed one \\(criterion 1e-300\\)\n\n\nType return to exit\n");
 }
 
 TEST(LlFitDeath, RelativeCriterionMeetsAZeroObservedMoment)

@@ -183,8 +183,10 @@ def univariate(fd, min_, inc, c, scale, raw_crit, rel_crit, crit, trace=None):
     return r
 
 
-def bivariate(table, anchor, cu, cv, cpm, scale, raw_crit, rel_crit, crit, trace=None):
-    """table[x][v] of x on 0.. and v on 0.. (increment 1)."""
+def bivariate(table, anchor, cu, cv, cpm, scale, raw_crit, rel_crit, crit, trace=None, min1=0,
+              min2=0):
+    """table[x][v] of x on min1.. and v on min2.. (increment 1). With an
+    internal anchor the non-common score u = x - v starts at min1 - min2."""
     nsx, nsv = len(table), len(table[0])
     nsu = nsx - nsv + 1 if anchor else nsx
     nct = [0.0] * (nsu * nsv)
@@ -194,7 +196,8 @@ def bivariate(table, anchor, cu, cv, cpm, scale, raw_crit, rel_crit, crit, trace
                 nct[i * nsv + j] = table[i][j]
             elif j <= i and i - j <= nsx - nsv:
                 nct[(i - j) * nsv + j] = table[i][j]
-    raw, B = design(nsu, 0, 1, nsv, 0, 1, cu, cv, cpm, scale)
+    minu = min1 - min2 if anchor else min1
+    raw, B = design(nsu, minu, 1, nsv, min2, 1, cu, cv, cpm, scale)
     n = sum(map(sum, table))
     r = fit(B, raw, nct, n, cu, cv, cpm, rel_crit, raw_crit, crit, trace)
     bfd = [[0.0] * nsv for _ in range(nsx)]

@@ -259,9 +259,28 @@ def check_bivariate():
     oc.expect(r["nit"] == 3, "B3 iterations")
     oc.expect_text(bivariate_report("Fixture B3", "B3.dat", "X", "V", r, 0, 2, 0, 0),
                    oc.cxx_string(src, "kB3"), "kB3")
+    # kInternal on X 2..8 and V 1..4: u = x - v starts at 1, and the cross
+    # product u^2 v (without u v) makes the fit depend on that origin.
+    r = lm.bivariate(internal, 1, 2, 2, [(2, 1)], 1, 0, 0, 1e-10, min1=2, min2=1)
+    for i, m in enumerate(r["mct"]):
+        oc.expect_number(src, m, "kShiftedMct[%d]" % i)
+    oc.expect_literal(src, "kShiftedIterations = %d;" % r["nit"], "shifted iterations")
+    at_zero = lm.bivariate(internal, 1, 2, 2, [(2, 1)], 1, 0, 0, 1e-10)
+    oc.expect(max(abs(a - b) for a, b in zip(r["mct"], at_zero["mct"])) > 1e-3,
+              "the shifted fit depends on the origin of u")
+
+
+def print_shifted():
+    src = oc.read(oc.test_path("smooth", "loglinear_bivariate_test.cpp"))
+    r = lm.bivariate(table(src, "kInternal"), 1, 2, 2, [(2, 1)], 1, 0, 0, 1e-10, min1=2, min2=1)
+    print(r["nit"])
+    print(", ".join(repr(float(m)) for m in r["mct"]))
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--print-shifted":
+        print_shifted()
+        return
     check_univariate()
     check_bivariate()
     oc.finish("oracle_loglinear")

@@ -189,7 +189,7 @@ TEST(PresmoothedCineg, ReplicationsLeaveTheSettingsAndReuseTheArrays)
     sl::INALL inall;
     sl::RAWEQ_RESULTS actual, replication;
     sl::Wrapper_CGLogLin('C', 'G', 'L', 0.3, 0, 0.6, 0.7, &xv, &yv, &fx, &fy, 0, &inall, &actual);
-    sl::Wrapper_CGLogLin('C', 'A', 'N', 0.9, 1, 0.1, 0.2, &yv, &xv, &fy, &fx, 1, &inall,
+    sl::Wrapper_CGLogLin('C', 'A', 'L', 0.9, 0, 0.1, 0.2, &yv, &xv, &fy, &fx, 1, &inall,
                          &replication);
     const double* eraw = replication.eraw.data();
     sl::Wrapper_CGLogLin('C', 'G', 'L', 0.3, 0, 0.6, 0.7, &xv, &yv, &fx, &fy, 2, &inall,

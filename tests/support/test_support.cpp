@@ -1,7 +1,10 @@
 #include "support/test_support.hpp"
 
+#include "core/support.hpp"
+
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,11 +64,75 @@ std::string capture(const std::function<void(std::FILE*)>& write)
     return out;
 }
 
+std::string literal(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+void expect_report_refused(const std::function<void(std::FILE*)>& write, const std::string& regex)
+{
+    const char* name = "refused-report.out";
+    std::remove(name);
+    EXPECT_FATAL(
+        {
+            std::FILE* fp = std::fopen(name, "w");
+            write(fp);
+        },
+        regex);
+    EXPECT_EQ(read_file(name), "") << "the refused report wrote to its file";
+}
+
+void expect_fatal_cases(const std::vector<FatalCase>& cases)
+{
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FATAL(c.run(), c.regex);
+    }
+}
+
+void expect_reports_refused(const std::vector<RefusedReport>& cases)
+{
+    for (const RefusedReport& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_report_refused(c.write, c.regex);
+    }
+}
+
 void redirect_for_death()
 {
     std::fflush(stdout);
     dup2(2, 1);
     if (!std::freopen("/dev/null", "r", stdin)) std::abort();
+}
+
+void complete_table(BSTATS* b)
+{
+    const Matrix<double> table = b->dbfd;
+    const detail::ScoreVariable v1{b->varid1, b->min1, b->max1, b->inc1, b->ncat1};
+    const detail::ScoreVariable v2{b->varid2, b->min2, b->max2, b->inc2, b->ncat2};
+    const std::string name = b->filename;
+    detail::setup_bstats(b, name.c_str(), v1, v2);
+    int n = 0;
+    double cross = 0.0;
+    for (int i = 0; i < b->ncat1; i++)
+        for (int j = 0; j < b->ncat2; j++) {
+            const int f = static_cast<int>(table[i][j]);
+            b->bfd[i][j] = f;
+            b->fd1[i] += f;
+            b->fd2[j] += f;
+            n += f;
+            cross += f * index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
+        }
+    b->data_min1 = b->min1;
+    b->data_max1 = b->max1;
+    b->data_min2 = b->min2;
+    b->data_max2 = b->max2;
+    detail::complete_bstats(b, n, cross, "complete_table: the table does not add up");
 }
 
 }  // namespace scorelink::testing

@@ -128,7 +128,8 @@ void Print_CGEquate(std::FILE* fp, const char* title, const INALL* inall,
 
 // Synthetic densities of frequency estimation (methods 'E', 'G', 'A', 'H')
 // and of modified frequency estimation ('F', 'G', 'A') next to the equated
-// scores; methods 'M', 'L' and 'C' end the program.
+// scores, of Wrapper_CGEquate or Wrapper_CGLogLin; methods 'M', 'L' and 'C'
+// end the program.
 void Print_SynthDensities(std::FILE* fp, const char* title, const INALL* inall,
                           const RAWEQ_RESULTS* r);
 

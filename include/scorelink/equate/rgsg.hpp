@@ -8,8 +8,9 @@
 namespace scorelink {
 
 // Random groups: equates X (x) to Y (y) by method 'M' (mean), 'L' (linear)
-// or 'E' (equipercentile); any other code is equated linearly. design and
-// smooth are only stored. With rep 0 the settings of inall are written and
+// or 'E' (equipercentile); other codes, design codes other than 'R' and
+// smoothing codes other than 'N' end the program, and so does linear
+// equating of scores that do not vary. With rep 0 the settings of inall are written and
 // the results arrays of r sized; with rep 1 only the arrays are sized; later
 // replications overwrite them. Returns the total frequency behind the
 // moments of the equated scores.

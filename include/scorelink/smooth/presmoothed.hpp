@@ -16,6 +16,10 @@ namespace scorelink {
 // for the bootstrap); rep 0 and 1 size the results; later replications
 // overwrite them. The moments of the equated scores are weighted by the
 // observed frequencies of X. Returns the total those frequencies count.
+// Every wrapper here takes its own design code ('R', 'S' or 'C'), its own
+// smoothing code ('B' or 'L') and method 'E' (the CINEG one its codes below);
+// fits never made, or made of other data or with another anchor, end the
+// program.
 int Wrapper_RGBetaBin(char design, char method, char smooth, const USTATS* x, const USTATS* y,
                       const BB_FIT* bbx, const BB_FIT* bby, int rep, INALL* inall,
                       RAWEQ_RESULTS* r);
