@@ -74,10 +74,11 @@ LIBRARY_CASES = [
      lambda: sl.BStats.from_frequencies([[1, 0], [1, 2]], (0, 2), (0, 1)),
      r"FdGet_BSTATS: a table of 2 x 2 frequencies given for the 3 x 2 scores"),
     ("a missing file", lambda: sl.UStats.read_frequencies("missing.dat", (0, 40)),
-     r"^No file open$"),
+     r'^No file open\n\nThe file "missing.dat" cannot be opened for reading: No such file'),
     ("a score above the scale in a file",
      lambda: sl.UStats.read_frequencies("vetramathfreq.dat", (0, 30)),
-     r"^In file vetramathfreq.dat, there is at least one score > max$"),
+     r"^In file vetramathfreq.dat, there is at least one score > max\nOn line 32 the score 31 "
+     r"lies outside the scale from 0 to 30$"),
 ]
 
 
@@ -169,7 +170,7 @@ def test_library_endings_of_the_analyses(rg, cineg):
     eq = sl.equate_rg(x, y)
     short_table = np.column_stack([np.arange(-0.5, 40.0), np.arange(100, 141)])
     cases = [
-        (lambda: sl.scale_scores(eq, "missing.dat"), r"^No file open$"),
+        (lambda: sl.scale_scores(eq, "missing.dat"), r'^No file open\n\nThe file "missing.dat"'),
         (lambda: sl.scale_scores(eq, short_table), r"^RawToSSConvTable: the conversion table "
                                                    r"has 41 rows, but the raw scores 0 to 40 by 1 "
                                                    r"need 43"),
@@ -182,7 +183,7 @@ def test_library_endings_of_the_analyses(rg, cineg):
          r"^can't open file for new form items$"),
         # The wrapper's own check of its method code.
         (lambda: sl._scorelink.equate_cg(xv, yv, "Z", -1.0, 1, 0.0, 0.0),
-         r"Method code 'Z' is not a CINEG method"),
+         r"Wrapper_CGEquate: method code 'Z' is not a CINEG method"),
     ]
     for call, message in cases:
         with pytest.raises(sl.ScorelinkError, match=message):
