@@ -12,7 +12,8 @@ library's own reports:
 
 Data: UStats and BStats (from_frequencies, from_scores, read_frequencies,
 read_scores, read_fixed). Presmoothing: smooth_betabin, smooth_loglinear.
-Equating: equate_rg, equate_sg, equate_cineg, postsmooth, irt_link,
+Equating: equate_rg, equate_sg, equate_cineg (kernel and continuized
+log-linear equating with continuization=), equate_cb, postsmooth, irt_link,
 irt_equate. Then scale_scores and bootstrap. Plots: scorelink.plot.
 
 When the library refuses its input or cannot complete, the call raises
@@ -25,8 +26,8 @@ from ._scorelink import ScorelinkError
 from ._data import BStats, UStats, reliability_kr20, reliability_kr21
 from ._smoothing import (BetaBinomialFit, BivariateLogLinearFit, LogLinearFit, smooth_betabin,
                          smooth_loglinear)
-from ._equating import (Bootstrap, Equating, Postsmoothing, ScaleScores, bootstrap, equate_cineg,
-                        equate_rg, equate_sg, postsmooth, scale_scores)
+from ._equating import (Bootstrap, Equating, Postsmoothing, ScaleScores, bootstrap, equate_cb,
+                        equate_cineg, equate_rg, equate_sg, postsmooth, scale_scores)
 from ._irt import IrtEquating, IrtLinking, irt_equate, irt_link
 from . import plot
 
@@ -36,6 +37,6 @@ __all__ = [
     "ScorelinkError", "UStats", "BStats", "reliability_kr20", "reliability_kr21",
     "BetaBinomialFit", "LogLinearFit", "BivariateLogLinearFit", "smooth_betabin",
     "smooth_loglinear", "Equating", "Postsmoothing", "ScaleScores", "Bootstrap", "equate_rg",
-    "equate_sg", "equate_cineg", "postsmooth", "scale_scores", "bootstrap", "IrtLinking",
+    "equate_sg", "equate_cineg", "equate_cb", "postsmooth", "scale_scores", "bootstrap", "IrtLinking",
     "IrtEquating", "irt_link", "irt_equate", "plot",
 ]

@@ -1,5 +1,6 @@
 """Equating, scale scores, bootstrap standard errors and postsmoothing."""
 
+import functools
 import numbers
 
 import numpy as np
@@ -57,12 +58,17 @@ def _method_list(method, methods):
 
 
 def _unknown(name, known, design, presmoothed):
-    smooth = " with presmoothing" if presmoothed else ""
+    if isinstance(presmoothed, str):
+        smooth = f" with {presmoothed}"
+    else:
+        smooth = " with presmoothing" if presmoothed else ""
     return ValueError(f"{name!r} is not a method of the {design} design{smooth}; choose "
                       f"{', '.join(repr(k) for k in known)} or 'all'")
 
 
 def _rs_codes(method, methods, presmoothed, design):
+    """The wrapper codes of method(s); presmoothed is False, True or the name
+    of a continuized family (then only the equipercentile call exists)."""
     names = _method_list(method, methods)
     known = ["equipercentile"] if presmoothed else ["mean", "linear", "equipercentile"]
     codes = []
@@ -77,8 +83,22 @@ def _rs_codes(method, methods, presmoothed, design):
     return codes
 
 
-def _cg_codes(method, methods, presmoothed, with_mfe):
+def _cg_codes(method, methods, presmoothed, with_mfe, continuization=None):
     names = _method_list(method, methods)
+    if continuization is not None:
+        wanted = set()
+        for name in names:
+            kind = {FE, CE} if name == "all" else _CG_NAMES.get(name)
+            if kind is None or isinstance(kind, str):
+                known = [k for k, v in _CG_NAMES.items()
+                         if len(k) > 1 and not isinstance(v, str) and MFE not in v]
+                raise _unknown(name, known, "CINEG", continuization)
+            if MFE in kind:
+                raise ValueError(f"{continuization} has no modified frequency "
+                                 f"estimation; choose 'fe', 'chained-equipercentile', "
+                                 f"'fe-chained' or 'all', not {name!r}")
+            wanted |= kind
+        return [_CG_EQUIPERCENTILE[frozenset(wanted)]]
     linear, wanted = [], set()
     for name in names:
         if name == "all":
@@ -159,6 +179,17 @@ class Equating:
                 if "MFE" in labels:
                     self.synthetic["MFE"] = (fxs[1], gys[1])
 
+    @functools.cached_property
+    def standard_errors(self):
+        """Kernel equating only: the delta-method standard errors of the
+        equated scores, one row per method (kernel_see_rg, _sg, _cb, _pse,
+        _chained). Computed on first use; the library's routines write their
+        diagnostic file Bmatrix.out in the current directory."""
+        if self.smoothing != "kernel":
+            raise AttributeError("standard errors of equating belong to kernel equating; "
+                                 "bootstrap gives them for the other families")
+        return np.vstack([_lib.kernel_standard_errors(r) for r in self.runs])
+
     def __getitem__(self, method):
         try:
             return self.equated[self.methods.index(method)]
@@ -170,7 +201,7 @@ class Equating:
 
     def default_title(self):
         run = self.runs[0]
-        if run.family in ("sg", "sg-loglinear"):
+        if self.design in ("sg", "cb"):
             return f"scorelink equate: {run.xyfile}"
         return f"scorelink equate: {run.xfile} to {run.yfile}"
 
@@ -195,6 +226,8 @@ class Equating:
         parts = [self.design]
         if self.design == "cineg":
             parts.append(f"{'internal' if run.anchor else 'external'} anchor, w1={run.w1:.5f}")
+        elif self.design == "cb":
+            parts.append("counterbalanced")
         parts.append(self.smoothing)
         return ", ".join(parts)
 
@@ -226,20 +259,38 @@ def _checked_fits(x, y, presmooth, kinds, count):
     return fits
 
 
-def equate_rg(x, y, method=None, *, methods=None, presmooth=None):
+_CONTINUIZATION = {"kernel": True, "loglinear": False}
+_CONTINUIZED_NAME = {True: "kernel", False: "continuized"}
+
+
+def _continuization(value, presmooth):
+    """True for kernel, False for continuized log-linear, None for neither."""
+    if value is None:
+        return None
+    kernel = choice(value, _CONTINUIZATION, "continuization")
+    if presmooth is None:
+        raise ValueError(f"continuization={value!r} equates through log-linear fits: give "
+                         "presmooth")
+    return kernel
+
+
+def equate_rg(x, y, method=None, *, methods=None, presmooth=None, continuization=None):
     """Random-groups equating of X (x) to Y (y).
 
     x, y: UStats (or arrays of frequencies on 0, 1, ...), or presmoothed fits
     of them (smooth_betabin, smooth_loglinear). method or methods: "mean",
     "linear", "equipercentile" (the default), a list of them or "all"; one
     wrapper call each. presmooth: the pair of fits of x and y (then only
-    "equipercentile").
+    "equipercentile"). continuization: "kernel" (kernel equating) or
+    "loglinear" (continuized log-linear equating) through the log-linear fits
+    of presmooth; None (the default) equates the discrete distributions.
     """
     fit_kinds = (BetaBinomialFit, LogLinearFit)
     if presmooth is None and isinstance(x, fit_kinds) and isinstance(y, fit_kinds):
         presmooth, x, y = (x, y), x.data, y.data
     x = as_ustats(x, "x")
     y = as_ustats(y, "y")
+    kernel = _continuization(continuization, presmooth)
     if method is None and methods is None:
         method = "equipercentile"
     if presmooth is None:
@@ -247,7 +298,14 @@ def equate_rg(x, y, method=None, *, methods=None, presmooth=None):
         runs = [_lib.equate_rg(x, y, c) for c in codes]
         return Equating("rg", "none", runs, [[_RS_NAMES[c]] for c in codes], (x, y))
     fx, fy = _checked_fits(x, y, presmooth, fit_kinds, 2)
-    _rs_codes(method, methods, True, "random-groups")
+    _rs_codes(method, methods, True if kernel is None else f"{continuization} equating",
+              "random-groups")
+    if kernel is not None:
+        if not isinstance(fx, LogLinearFit):
+            raise TypeError(f"{continuization} equating takes log-linear fits, not "
+                            f"{type(fx).__name__}")
+        run = _lib.equate_rg_continuized(fx, fy, kernel)
+        return Equating("rg", _CONTINUIZED_NAME[kernel], [run], [["equipercentile"]], (x, y))
     if isinstance(fx, BetaBinomialFit):
         run, smoothing = _lib.equate_rg_betabin(fx, fy), "betabin"
     else:
@@ -255,15 +313,17 @@ def equate_rg(x, y, method=None, *, methods=None, presmooth=None):
     return Equating("rg", smoothing, [run], [["equipercentile"]], (x, y))
 
 
-def equate_sg(xy, method=None, *, methods=None, presmooth=None):
+def equate_sg(xy, method=None, *, methods=None, presmooth=None, continuization=None):
     """Single-group equating: X is the first variable of xy, Y the second.
 
     xy: BStats (or a 2-D frequency table), or its bivariate log-linear fit
-    (external anchor). method(s) as in equate_rg; presmooth: the fit of xy.
+    (external anchor). method(s) as in equate_rg; presmooth: the fit of xy;
+    continuization as in equate_rg.
     """
     if presmooth is None and isinstance(xy, BivariateLogLinearFit):
         presmooth, xy = xy, xy.data
     xy = as_bstats(xy, "xy", ("X", "Y"))
+    kernel = _continuization(continuization, presmooth)
     if method is None and methods is None:
         method = "equipercentile"
     if presmooth is None:
@@ -273,7 +333,11 @@ def equate_sg(xy, method=None, *, methods=None, presmooth=None):
     (fit,) = _checked_fits(xy, None, presmooth, (BivariateLogLinearFit,), 1)
     if fit.anchor:
         raise ValueError("the single-group fit must be made with anchor='external'")
-    _rs_codes(method, methods, True, "single-group")
+    _rs_codes(method, methods, True if kernel is None else f"{continuization} equating",
+              "single-group")
+    if kernel is not None:
+        return Equating("sg", _CONTINUIZED_NAME[kernel],
+                        [_lib.equate_sg_continuized(fit, kernel)], [["equipercentile"]], (xy,))
     return Equating("sg", "loglinear", [_lib.equate_sg_loglin(fit)], [["equipercentile"]], (xy,))
 
 
@@ -293,7 +357,7 @@ def _reliability(value, what, xv):
 
 
 def equate_cineg(xv, yv, *, anchor, method=None, methods=None, w1=None, rv1=None, rv2=None,
-                 presmooth=None):
+                 presmooth=None, continuization=None):
     """Common-item non-equivalent groups equating of X to Y through the anchor V.
 
     xv: BStats of X (first) and V (second) in population 1; yv: Y and V in
@@ -308,7 +372,10 @@ def equate_cineg(xv, yv, *, anchor, method=None, methods=None, w1=None, rv1=None
     persons). rv1, rv2: anchor reliabilities for modified frequency
     estimation, numbers in (0, 1] or "kr21". presmooth: the bivariate
     log-linear fits of xv and yv (same anchor); then only equipercentile
-    methods.
+    methods. continuization: "kernel" or "loglinear" through the fits of
+    presmooth, for "fe" (frequency estimation: post-stratification for kernel
+    equating), "chained-equipercentile", "fe-chained" or "all"; neither
+    family has modified frequency estimation.
     """
     if presmooth is None and isinstance(xv, BivariateLogLinearFit) and \
             isinstance(yv, BivariateLogLinearFit):
@@ -327,7 +394,9 @@ def equate_cineg(xv, yv, *, anchor, method=None, methods=None, w1=None, rv1=None
     with_mfe = r1 > 0 and r2 > 0
     if method is None and methods is None:
         method = "all"
-    codes = _cg_codes(method, methods, presmooth is not None, with_mfe)
+    kernel = _continuization(continuization, presmooth)
+    codes = _cg_codes(method, methods, presmooth is not None, with_mfe,
+                      None if kernel is None else f"{continuization} equating")
     if any(c in "FGA" for c in codes) and not with_mfe:
         raise ValueError("modified frequency estimation needs the anchor reliabilities rv1 and "
                          "rv2 (numbers in (0, 1] or 'kr21')")
@@ -341,10 +410,37 @@ def equate_cineg(xv, yv, *, anchor, method=None, methods=None, w1=None, rv1=None
                 raise ValueError(f"the fit of {what} was made with anchor="
                                  f"{'internal' if f.anchor else 'external'!r}, the equating "
                                  f"asks for {anchor!r}")
-        runs = [_lib.equate_cg_loglin(fx, fy, c, weight, a, r1, r2) for c in codes]
-        smoothing = "loglinear"
+        if kernel is None:
+            runs = [_lib.equate_cg_loglin(fx, fy, c, weight, a, r1, r2) for c in codes]
+            smoothing = "loglinear"
+        else:
+            runs = [_lib.equate_cg_continuized(fx, fy, c, weight, a, r1, r2, kernel)
+                    for c in codes]
+            smoothing = _CONTINUIZED_NAME[kernel]
     keys = [[f"{n} (mean)" if r.method == "M" else n for n in r.names] for r in runs]
     return Equating("cineg", smoothing, runs, keys, (xv, yv))
+
+
+def equate_cb(fit1, fit2, *, continuization, wx=0.5, wy=0.5):
+    """Counterbalanced equating of X to Y: both groups took both forms. fit1
+    and fit2 are the bivariate log-linear fits (external anchor) of (X, Y) in
+    group 1 and group 2. X's distribution is wx (group 1) + (1 - wx) (group
+    2), Y's wy (group 1) + (1 - wy) (group 2). continuization: "kernel" or
+    "loglinear". The moments weight by group 1's frequencies of X; the
+    library writes no report of this design.
+    """
+    for f, what in ((fit1, "fit1"), (fit2, "fit2")):
+        if not isinstance(f, BivariateLogLinearFit):
+            raise TypeError(f"{what} must be a bivariate log-linear fit, not {type(f).__name__}")
+        if f.anchor:
+            raise ValueError(f"{what} must be made with anchor='external'")
+    for w, what in ((wx, "wx"), (wy, "wy")):
+        if isinstance(w, str) or not isinstance(w, numbers.Real) or not 0.0 <= float(w) <= 1.0:
+            raise ValueError(f"{what} must be a weight within 0..1, not {w!r}")
+    kernel = choice(continuization, _CONTINUIZATION, "continuization")
+    run = _lib.equate_cb_continuized(fit1, fit2, float(wx), float(wy), kernel)
+    return Equating("cb", _CONTINUIZED_NAME[kernel], [run], [["equipercentile"]],
+                    (fit1.data, fit2.data))
 
 
 # ---------------------------------------------------------------------------
@@ -503,6 +599,8 @@ def _equating_y_scale(self):
         return x[0].min2, x[0].max2, x[0].inc2
     if self.design == "cineg":
         return x[1].min1, x[1].max1, x[1].inc1
+    if self.design == "cb":
+        return x[0].min2, x[0].max2, x[0].inc2
     raise ValueError("give yscale")
 
 

@@ -84,7 +84,10 @@ struct BivLLFit {
 // One equating: one wrapper call with everything its settings point to.
 // ---------------------------------------------------------------------------
 
-enum class Family { rg, sg, cg, rg_betabin, rg_loglin, sg_loglin, cg_loglin, postsmooth, irt };
+enum class Family {
+    rg, sg, cg, rg_betabin, rg_loglin, sg_loglin, cg_loglin, postsmooth, irt,
+    rg_kernel, sg_kernel, cb_kernel, cg_kernel, rg_cll, sg_cll, cb_cll, cg_cll
+};
 
 struct Run {
     Family family = Family::rg;
@@ -93,6 +96,8 @@ struct Run {
     std::shared_ptr<const BetaBinFit> bbx, bby;
     std::shared_ptr<const UniLLFit> ullx, ully;
     std::shared_ptr<const BivLLFit> bllxy, bllxv, bllyv;
+    std::shared_ptr<const BivLLFit> bll1, bll2;  // counterbalanced: groups 1 and 2
+    double cb_weights[2] = {0, 0};               // as the wrapper took them
 
     // Postsmoothing: the two equatings smoothed, copies of their settings
     // (the wrapper links the fits from them) and the standard errors used.

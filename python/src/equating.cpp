@@ -1,6 +1,7 @@
 // Equatings (one wrapper call each), postsmoothing, scale scores and
 // bootstrap standard errors, with their fields and reports.
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,14 @@ const char* family_name(Family f)
     case Family::cg_loglin: return "cineg-loglinear";
     case Family::postsmooth: return "postsmoothing";
     case Family::irt: return "irt";
+    case Family::rg_kernel: return "rg-kernel";
+    case Family::sg_kernel: return "sg-kernel";
+    case Family::cb_kernel: return "cb-kernel";
+    case Family::cg_kernel: return "cineg-kernel";
+    case Family::rg_cll: return "rg-continuized";
+    case Family::sg_cll: return "sg-continuized";
+    case Family::cb_cll: return "cb-continuized";
+    case Family::cg_cll: return "cineg-continuized";
     }
     return "";
 }
@@ -128,6 +137,122 @@ RunPtr equate_cg_loglin(std::shared_ptr<const BivLLFit> fxv, std::shared_ptr<con
     });
 }
 
+// ---------------------------------------------------------------------------
+// Kernel and continuized log-linear equating, through the fits' wrappers
+// ---------------------------------------------------------------------------
+
+using RGContinuized = void (*)(char, char, char, const USTATS*, const USTATS*, const ULL_FIT*,
+                               const ULL_FIT*, int, INALL*, RAWEQ_RESULTS*);
+using SGContinuized = void (*)(char, char, char, const BSTATS*, const BLL_FIT*, int, INALL*,
+                               RAWEQ_RESULTS*);
+using CBContinuized = void (*)(char, char, char, double, double, const BLL_FIT*, const BLL_FIT*,
+                               int, INALL*, RAWEQ_RESULTS*);
+using CGContinuized = void (*)(char, char, char, double, int, double, double, const BSTATS*,
+                               const BSTATS*, const BLL_FIT*, const BLL_FIT*, int, INALL*,
+                               RAWEQ_RESULTS*);
+
+RunPtr equate_rg_continuized(std::shared_ptr<const UniLLFit> fx, std::shared_ptr<const UniLLFit> fy,
+                             bool kernel)
+{
+    const RGContinuized wrapper = kernel ? Wrapper_RGKernel : Wrapper_RGContLL;
+    return make_run(kernel ? Family::rg_kernel : Family::rg_cll, [&](Run& r) {
+        r.ullx = std::move(fx);
+        r.ully = std::move(fy);
+        r.x = r.ullx->x;
+        r.y = r.ully->x;
+        wrapper('R', 'E', 'L', r.x.get(), r.y.get(), &r.ullx->fit, &r.ully->fit, 0, &r.inall, &r.r);
+    });
+}
+
+RunPtr equate_sg_continuized(std::shared_ptr<const BivLLFit> fxy, bool kernel)
+{
+    const SGContinuized wrapper = kernel ? Wrapper_SGKernel : Wrapper_SGContLL;
+    return make_run(kernel ? Family::sg_kernel : Family::sg_cll, [&](Run& r) {
+        r.bllxy = std::move(fxy);
+        r.xy = r.bllxy->xv;
+        wrapper('S', 'E', 'L', r.xy.get(), &r.bllxy->fit, 0, &r.inall, &r.r);
+    });
+}
+
+// Counterbalanced: wx and wy are the weights of group 1 in the distributions
+// of X and of Y (the kernel wrapper takes the weight of group 2 for Y). X's
+// scale and frequencies are those of group 1's first variable.
+RunPtr equate_cb_continuized(std::shared_ptr<const BivLLFit> f1, std::shared_ptr<const BivLLFit> f2,
+                             double wx, double wy, bool kernel)
+{
+    const CBContinuized wrapper = kernel ? Wrapper_CBKernel : Wrapper_CBContLL;
+    return make_run(kernel ? Family::cb_kernel : Family::cb_cll, [&](Run& r) {
+        r.bll1 = std::move(f1);
+        r.bll2 = std::move(f2);
+        const BSTATS& g1 = *r.bll1->xv;
+        r.inall.min = g1.min1;
+        r.inall.max = g1.max1;
+        r.inall.inc = g1.inc1;
+        r.inall.xfd = g1.fd1.data();
+        r.inall.n = g1.n;
+        r.inall.xyfile = g1.filename;
+        r.cb_weights[0] = wx;
+        r.cb_weights[1] = kernel ? 1.0 - wy : wy;
+        wrapper('S', 'E', 'L', r.cb_weights[0], r.cb_weights[1], &r.bll1->fit, &r.bll2->fit, 0,
+                &r.inall, &r.r);
+    });
+}
+
+RunPtr equate_cg_continuized(std::shared_ptr<const BivLLFit> fxv, std::shared_ptr<const BivLLFit> fyv,
+                             char method, double w1, int anchor, double rv1, double rv2, bool kernel)
+{
+    const CGContinuized wrapper = kernel ? Wrapper_CGKernel : Wrapper_CGContLL;
+    return make_run(kernel ? Family::cg_kernel : Family::cg_cll, [&](Run& r) {
+        r.bllxv = std::move(fxv);
+        r.bllyv = std::move(fyv);
+        r.xv = r.bllxv->xv;
+        r.yv = r.bllyv->xv;
+        wrapper('C', method, 'L', w1, anchor, rv1, rv2, r.xv.get(), r.yv.get(), &r.bllxv->fit,
+                &r.bllyv->fit, 0, &r.inall, &r.r);
+    });
+}
+
+// The delta-method standard errors of a kernel equating, one row per method
+// (rows of methods without them, MFE, are not numbers).
+py::array_t<double> kernel_standard_errors(std::shared_ptr<const Run> run)
+{
+    const Run& r = *run;
+    const int n = x_locations(r.inall);
+    const std::vector<std::string> labels = method_labels(r.inall);
+    Matrix<double> se(r.inall.nmeth, n, std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> eq(n);
+    {
+        ensure_ending_handler();
+        py::gil_scoped_release release;
+        switch (r.family) {
+        case Family::rg_kernel: {
+            const ULL_FIT& fx = r.ullx->fit;
+            const ULL_FIT& fy = r.ully->fit;
+            std::vector<double> xs(fx.ns), ys(fy.ns);
+            for (int i = 0; i < fx.ns; i++) xs[i] = index_score(i, fx.min, fx.inc);
+            for (int i = 0; i < fy.ns; i++) ys[i] = index_score(i, fy.min, fy.inc);
+            kernel_see_rg(fx.ns, fx.c, fx.n, xs.data(), fx.density.data(), fy.ns, fy.c, fy.n,
+                          ys.data(), fy.density.data(), eq.data(), se[0]);
+            break;
+        }
+        case Family::sg_kernel: kernel_see_sg(&r.bllxy->fit, eq.data(), se[0]); break;
+        case Family::cb_kernel:
+            kernel_see_cb(&r.bll1->fit, &r.bll2->fit, r.cb_weights, eq.data(), se[0]);
+            break;
+        case Family::cg_kernel:
+            for (int k = 0; k < r.inall.nmeth; k++) {
+                if (labels[k] == "FE")
+                    kernel_see_pse(&r.bllxv->fit, &r.bllyv->fit, r.inall.w1, eq.data(), se[k]);
+                else if (labels[k] == "ChainedE")
+                    kernel_see_chained(&r.bllxv->fit, &r.bllyv->fit, eq.data(), se[k]);
+            }
+            break;
+        default: break;
+        }
+    }
+    return to_array(se);
+}
+
 RunPtr postsmooth(std::shared_ptr<const Run> xy, std::shared_ptr<const Run> yx,
                   const py::handle& se_xy, const py::handle& se_yx, double prlow, double prhigh,
                   double s)
@@ -153,6 +278,8 @@ py::str report(std::shared_ptr<const Run> run, const std::string& title, int lev
 {
     const char* t = c_name(title, "the title");
     const Run& r = *run;
+    if (r.family == Family::cb_kernel || r.family == Family::cb_cll)
+        throw py::value_error("the library writes no report of counterbalanced equating");
     return capture_report([&](std::FILE* fp) {
         switch (r.family) {
         case Family::rg: Print_RGEquate(fp, t, &r.inall, &r.r); break;
@@ -166,6 +293,14 @@ py::str report(std::shared_ptr<const Run> run, const std::string& title, int lev
             Print_Smooth_CubSpl(fp, t, &r.inall_xy, &r.inall_yx, &r.inall, &r.r, level);
             break;
         case Family::irt: Print_IrtEquate(fp, t, &r.inall, &r.r, print_files ? 1 : 0); break;
+        case Family::rg_kernel: Print_RGKernel(fp, t, &r.inall, &r.r); break;
+        case Family::sg_kernel: Print_SGKernel(fp, t, &r.inall, &r.r); break;
+        case Family::cg_kernel: Print_CGKernel(fp, t, &r.inall, &r.r); break;
+        case Family::rg_cll: Print_RGContLL(fp, t, &r.inall, &r.r); break;
+        case Family::sg_cll: Print_SGContLL(fp, t, &r.inall, &r.r); break;
+        case Family::cg_cll: Print_CGContLL(fp, t, &r.inall, &r.r); break;
+        case Family::cb_kernel:
+        case Family::cb_cll: break;  // refused above
         }
     });
 }
@@ -431,6 +566,15 @@ void bind_equating(py::module_& m)
     m.def("equate_sg_loglin", &equate_sg_loglin, py::arg("fxy"));
     m.def("equate_cg_loglin", &equate_cg_loglin, py::arg("fxv"), py::arg("fyv"),
           py::arg("method"), py::arg("w1"), py::arg("anchor"), py::arg("rv1"), py::arg("rv2"));
+    m.def("equate_rg_continuized", &equate_rg_continuized, py::arg("fx"), py::arg("fy"),
+          py::arg("kernel"));
+    m.def("equate_sg_continuized", &equate_sg_continuized, py::arg("fxy"), py::arg("kernel"));
+    m.def("equate_cb_continuized", &equate_cb_continuized, py::arg("fit1"), py::arg("fit2"),
+          py::arg("wx"), py::arg("wy"), py::arg("kernel"));
+    m.def("equate_cg_continuized", &equate_cg_continuized, py::arg("fxv"), py::arg("fyv"),
+          py::arg("method"), py::arg("w1"), py::arg("anchor"), py::arg("rv1"), py::arg("rv2"),
+          py::arg("kernel"));
+    m.def("kernel_standard_errors", &kernel_standard_errors, py::arg("run"));
     m.def("postsmooth", &postsmooth, py::arg("xy"), py::arg("yx"), py::arg("se_xy"),
           py::arg("se_yx"), py::arg("prlow"), py::arg("prhigh"), py::arg("s"));
     m.def("scale_file", &scale_file, py::arg("run"), py::arg("minp"), py::arg("maxp"),

@@ -161,6 +161,12 @@ int main()
     const int cpm_sg[4] = {1, 1, 2, 1};
     Wrapper_Smooth_BivLL(&xy, 0, 4, 4, 2, cpm_sg, 1, 1, 1, 0.000001, nullptr, &bllxy);
     put("bllxy.density_x", bllxy.density_x);
+    // A second group for the counterbalanced design: the same persons' scores
+    // in the other order of the columns.
+    BSTATS xy2;
+    ReadRawGet_BSTATS("vetramathxy.dat", 2, 1, 0, 40, 1, 0, 40, 1, 'X', 'Y', &xy2);
+    BLL_FIT bllsg2;
+    Wrapper_Smooth_BivLL(&xy2, 0, 4, 4, 2, cpm_sg, 1, 1, 1, 0.000001, nullptr, &bllsg2);
     {
         INALL in;
         RAWEQ_RESULTS r;
@@ -229,6 +235,65 @@ int main()
             Print_BootRawSE(f, kTitle, &in, &r, &braw, 1);
             Print_BootSSSE(f, kTitle, &in, &s, &bss, 1);
         });
+    }
+
+    // Kernel and continuized log-linear equating through the same fits, and
+    // the delta-method standard errors of kernel equating.
+    {
+        const struct {
+            const char* key;
+            bool kernel;
+        } families[] = {{"kernel", true}, {"cll", false}};
+        std::FILE* f = std::fopen("continuized.out", "w");
+        for (const auto& fam : families) {
+            const std::string k = fam.key;
+            INALL rg, sg, cb, cg;
+            RAWEQ_RESULTS rr, sr, cbr, cr;
+            (fam.kernel ? Wrapper_RGKernel : Wrapper_RGContLL)('R', 'E', 'L', &x, &y, &ullx,
+                                                               &ully, 0, &rg, &rr);
+            (fam.kernel ? Wrapper_SGKernel : Wrapper_SGContLL)('S', 'E', 'L', &xy, &bllxy, 0, &sg,
+                                                               &sr);
+            cb.min = 0;
+            cb.max = 40;
+            cb.inc = 1;
+            cb.xfd = xy.fd1.data();
+            cb.n = xy.n;
+            // Group 1's weight 0.3 for X and 0.6 for Y (the kernel wrapper takes
+            // group 2's for Y).
+            (fam.kernel ? Wrapper_CBKernel : Wrapper_CBContLL)(
+                'S', 'E', 'L', 0.3, fam.kernel ? 0.4 : 0.6, &bllxy, &bllsg2, 0, &cb, &cbr);
+            (fam.kernel ? Wrapper_CGKernel : Wrapper_CGContLL)('C', 'H', 'L', -1.0, 1, 0.0, 0.0,
+                                                               &xv, &yv, &bllxv, &bllyv, 0, &cg,
+                                                               &cr);
+            put_run(k + ".rg", rg, rr);
+            put_run(k + ".sg", sg, sr);
+            put_run(k + ".cb", cb, cbr);
+            put_run(k + ".cg", cg, cr);
+            if (fam.kernel) {
+                Print_RGKernel(f, kTitle, &rg, &rr);
+                Print_SGKernel(f, kTitle, &sg, &sr);
+                Print_CGKernel(f, kTitle, &cg, &cr);
+                std::vector<double> xs(41), eq(41), se(41), se_cg(37), eq_cg(37);
+                for (int i = 0; i < 41; i++) xs[i] = i;
+                kernel_see_rg(41, 6, x.n, xs.data(), ullx.density.data(), 41, 6, y.n, xs.data(),
+                              ully.density.data(), eq.data(), se.data());
+                put("kernel.rg.se", se);
+                kernel_see_sg(&bllxy, eq.data(), se.data());
+                put("kernel.sg.se", se);
+                const double wts[2] = {0.3, 0.4};
+                kernel_see_cb(&bllxy, &bllsg2, wts, eq.data(), se.data());
+                put("kernel.cb.se", se);
+                kernel_see_pse(&bllxv, &bllyv, cg.w1, eq_cg.data(), se_cg.data());
+                put("kernel.cg.se_fe", se_cg);
+                kernel_see_chained(&bllxv, &bllyv, eq_cg.data(), se_cg.data());
+                put("kernel.cg.se_chained", se_cg);
+            } else {
+                Print_RGContLL(f, kTitle, &rg, &rr);
+                Print_SGContLL(f, kTitle, &sg, &sr);
+                Print_CGContLL(f, kTitle, &cg, &cr);
+            }
+        }
+        std::fclose(f);
     }
 
     // Scale scores and the bootstrap of random-groups equipercentile

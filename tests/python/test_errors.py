@@ -242,3 +242,33 @@ def test_long_calls_release_the_interpreter(data):
     t.join()
     assert count > 1000
     np.testing.assert_array_equal(result["boot"].se, sl.bootstrap(eq, 3000, seed=-7).se)
+
+
+def test_kernel_and_continuized_equating_refuse_what_they_do_not_have(cineg, data):
+    xv, yv = cineg
+    fxv = sl.smooth_loglinear(xv, 4, anchor="internal")
+    fyv = sl.smooth_loglinear(yv, 4, anchor="internal")
+    x = sl.UStats.read_frequencies("vetramathfreq.dat", scale=(0, 40))
+    y = sl.UStats.read_frequencies("vetramathyfreq.dat", scale=(0, 40), id="Y")
+    with pytest.raises(ValueError, match=r"kernel equating has no modified frequency estimation"):
+        sl.equate_cineg(fxv, fyv, anchor="internal", method="mfe", rv1=0.7, rv2=0.7,
+                        continuization="kernel")
+    with pytest.raises(ValueError, match=r"continuization must be one of 'kernel', 'loglinear'"):
+        sl.equate_cineg(fxv, fyv, anchor="internal", continuization="gauss")
+    with pytest.raises(ValueError, match=r"continuization='kernel' equates through log-linear "
+                                         r"fits: give presmooth"):
+        sl.equate_rg(x, y, continuization="kernel")
+    with pytest.raises(TypeError, match=r"kernel equating takes log-linear fits"):
+        sl.equate_rg(sl.smooth_betabin(x), sl.smooth_betabin(y), continuization="kernel")
+    kernel = sl.equate_cineg(fxv, fyv, anchor="internal", continuization="kernel")
+    with pytest.raises(sl.ScorelinkError, match=r"kernel"):
+        sl.bootstrap(kernel, 10)
+    with pytest.raises(AttributeError, match=r"standard errors of equating belong to kernel"):
+        sl.equate_rg(x, y).standard_errors
+    xy = sl.BStats.read_scores("vetramathxy.dat", (0, 40), (0, 40))
+    cb = sl.equate_cb(sl.smooth_loglinear(xy, 3), sl.smooth_loglinear(xy, 3),
+                      continuization="loglinear")
+    with pytest.raises(ValueError, match=r"the library writes no report of counterbalanced"):
+        cb.report()
+    with pytest.raises(ValueError, match=r"fit1 must be made with anchor='external'"):
+        sl.equate_cb(fxv, fyv, continuization="kernel")

@@ -235,3 +235,34 @@ def test_records_in_memory_equate_as_records_read_from_files(data, build):
     same(b.moments, a.moments)
     if build != "table":
         assert b.report(T) == a.report(T)
+
+
+def test_kernel_and_continuized_loglinear_equating(data, reference):
+    x, y = rg_data()
+    fx = sl.smooth_loglinear(x, degree=6)
+    fy = sl.smooth_loglinear(y, degree=6)
+    xy = sl.BStats.read_scores("vetramathxy.dat", (0, 40), (0, 40))
+    xy2 = sl.BStats.read_scores("vetramathxy.dat", (0, 40), (0, 40), columns=(2, 1))
+    fxy = sl.smooth_loglinear(xy, degree=(4, 4), cross=[(1, 1), (2, 1)])
+    fxy2 = sl.smooth_loglinear(xy2, degree=(4, 4), cross=[(1, 1), (2, 1)])
+    xv, yv = cineg_data()
+    fxv = sl.smooth_loglinear(xv, degree=6, anchor="internal")
+    fyv = sl.smooth_loglinear(yv, degree=6, anchor="internal")
+    text = ""
+    for key, name in (("kernel", "kernel"), ("cll", "loglinear")):
+        rg = sl.equate_rg(x, y, presmooth=(fx, fy), continuization=name)
+        sg = sl.equate_sg(xy, presmooth=fxy, continuization=name)
+        cb = sl.equate_cb(fxy, fxy2, continuization=name, wx=0.3, wy=0.6)
+        cg = sl.equate_cineg(xv, yv, anchor="internal", method="fe-chained",
+                             presmooth=(fxv, fyv), continuization=name)
+        assert cg.methods == ("FE", "ChainedE")
+        for result, design in ((rg, "rg"), (sg, "sg"), (cb, "cb"), (cg, "cg")):
+            same_run(result, reference, f"{key}.{design}")
+        text += rg.report(T) + sg.report(T) + cg.report(T)
+        if name == "kernel":
+            same(rg.standard_errors, reference["kernel.rg.se"])
+            same(sg.standard_errors, reference["kernel.sg.se"])
+            same(cb.standard_errors, reference["kernel.cb.se"])
+            same(cg.standard_errors[0], reference["kernel.cg.se_fe"])
+            same(cg.standard_errors[1], reference["kernel.cg.se_chained"])
+    assert text == reference.report("continuized.out")
