@@ -454,7 +454,9 @@ class Postsmoothing(Equating):
     splines (knot range low..high, coefficients, smoothed equivalents)."""
 
     def __init__(self, run, sources):
-        super().__init__(sources[0].design, "postsmoothing", [run], [list(run.names)], sources)
+        super().__init__(sources[0].design, "postsmoothing", [run], [list(run.names)],
+                         sources[0]._inputs)
+        self.sources = sources
         self.fit_xy = run.cubspl_xy
         self.fit_yx = run.cubspl_yx
 
