@@ -70,11 +70,9 @@ def setups(sl):
 
 def time_python(sl, equating, scale, threads, repetitions, min_time=0.5):
     """Median over the repetitions of the mean seconds per bootstrap call."""
+    # threads 0 in the C++ benchmark is the serial Wrapper_BootLoop, which
+    # bootstrap(threads=1) calls; more threads go to Wrapper_BootLoopThreads.
     kwargs = {"seed": SEED, "scale_scores": scale, "threads": max(threads, 1)}
-    if threads == 0:
-        # threads 0 in the C++ benchmark is the serial Wrapper_BootLoop,
-        # which bootstrap(threads=1) calls.
-        kwargs["threads"] = 1
     sl.bootstrap(equating, REPLICATIONS, **kwargs)  # warm-up
     means = []
     for _ in range(repetitions):
@@ -105,12 +103,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build")
     parser.add_argument("--repetitions", type=int, default=5)
-    parser.add_argument("--threads", default="0,4", help="thread counts, 0 for the serial loop")
+    parser.add_argument("--threads", default="0,4",
+                        help="thread counts: 0 for the serial loop, or 2, 4, 8")
     args = parser.parse_args()
     sys.path.insert(0, os.path.join(args.build, "python"))
     import scorelink as sl
 
     threads = [int(t) for t in args.threads.split(",")]
+    if 1 in threads:
+        parser.error("threads 1 is Wrapper_BootLoopThreads with one thread in C++, a call "
+                     "bootstrap() does not make (its threads=1 is the serial loop, 0 here)")
     exe = os.path.join(args.build, "bench", "scorelink-bench")
     work = setups(sl)
     print(f"{'benchmark':<52} {'C++ ms':>9} {'Python ms':>10} {'ratio':>7}")
