@@ -13,7 +13,7 @@ library's own reports:
 Data: UStats and BStats (from_frequencies, from_scores, read_frequencies,
 read_scores, read_fixed). Presmoothing: smooth_betabin, smooth_loglinear.
 Equating: equate_rg, equate_sg, equate_cineg (kernel and continuized
-log-linear equating with continuization=), equate_cb, postsmooth, irt_link,
+log-linear equating with continuize=), equate_cb, postsmooth, irt_link,
 irt_equate. Then scale_scores and bootstrap. Plots: scorelink.plot.
 
 When the library refuses its input or cannot complete, the call raises

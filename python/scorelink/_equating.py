@@ -83,20 +83,21 @@ def _rs_codes(method, methods, presmoothed, design):
     return codes
 
 
-def _cg_codes(method, methods, presmoothed, with_mfe, continuization=None):
+def _cg_codes(method, methods, presmoothed, with_mfe, family=None):
     names = _method_list(method, methods)
-    if continuization is not None:
+    if family is not None:
         wanted = set()
         for name in names:
-            kind = {FE, CE} if name == "all" else _CG_NAMES.get(name)
+            kind = {FE, CE} if name == "all" else {CE} if name == "chained" else \
+                _CG_NAMES.get(name)
             if kind is None or isinstance(kind, str):
-                known = [k for k, v in _CG_NAMES.items()
-                         if len(k) > 1 and not isinstance(v, str) and MFE not in v]
-                raise _unknown(name, known, "CINEG", continuization)
+                known = ["chained"] + [k for k, v in _CG_NAMES.items()
+                                       if len(k) > 1 and not isinstance(v, str) and MFE not in v]
+                raise _unknown(name, known, "CINEG", family)
             if MFE in kind:
-                raise ValueError(f"{continuization} has no modified frequency "
-                                 f"estimation; choose 'fe', 'chained-equipercentile', "
-                                 f"'fe-chained' or 'all', not {name!r}")
+                raise ValueError(f"{family} has no modified frequency "
+                                 f"estimation; choose 'fe', 'chained', 'fe-chained' or "
+                                 f"'all', not {name!r}")
             wanted |= kind
         return [_CG_EQUIPERCENTILE[frozenset(wanted)]]
     linear, wanted = [], set()
@@ -261,27 +262,30 @@ def _checked_fits(x, y, presmooth, kinds, count):
 
 _CONTINUIZATION = {"kernel": True, "loglinear": False}
 _CONTINUIZED_NAME = {True: "kernel", False: "continuized"}
+# The column of a random-groups, single-group or counterbalanced equating,
+# as the command-line program names it.
+_CONTINUIZED_KEY = {True: "kernel", False: "cll"}
 
 
 def _continuization(value, presmooth):
     """True for kernel, False for continuized log-linear, None for neither."""
     if value is None:
         return None
-    kernel = choice(value, _CONTINUIZATION, "continuization")
+    kernel = choice(value, _CONTINUIZATION, "continuize")
     if presmooth is None:
-        raise ValueError(f"continuization={value!r} equates through log-linear fits: give "
+        raise ValueError(f"continuize={value!r} equates through log-linear fits: give "
                          "presmooth")
     return kernel
 
 
-def equate_rg(x, y, method=None, *, methods=None, presmooth=None, continuization=None):
+def equate_rg(x, y, method=None, *, methods=None, presmooth=None, continuize=None):
     """Random-groups equating of X (x) to Y (y).
 
     x, y: UStats (or arrays of frequencies on 0, 1, ...), or presmoothed fits
     of them (smooth_betabin, smooth_loglinear). method or methods: "mean",
     "linear", "equipercentile" (the default), a list of them or "all"; one
     wrapper call each. presmooth: the pair of fits of x and y (then only
-    "equipercentile"). continuization: "kernel" (kernel equating) or
+    "equipercentile"). continuize: "kernel" (kernel equating) or
     "loglinear" (continuized log-linear equating) through the log-linear fits
     of presmooth; None (the default) equates the discrete distributions.
     """
@@ -290,7 +294,7 @@ def equate_rg(x, y, method=None, *, methods=None, presmooth=None, continuization
         presmooth, x, y = (x, y), x.data, y.data
     x = as_ustats(x, "x")
     y = as_ustats(y, "y")
-    kernel = _continuization(continuization, presmooth)
+    kernel = _continuization(continuize, presmooth)
     if method is None and methods is None:
         method = "equipercentile"
     if presmooth is None:
@@ -298,14 +302,15 @@ def equate_rg(x, y, method=None, *, methods=None, presmooth=None, continuization
         runs = [_lib.equate_rg(x, y, c) for c in codes]
         return Equating("rg", "none", runs, [[_RS_NAMES[c]] for c in codes], (x, y))
     fx, fy = _checked_fits(x, y, presmooth, fit_kinds, 2)
-    _rs_codes(method, methods, True if kernel is None else f"{continuization} equating",
+    _rs_codes(method, methods, True if kernel is None else f"{continuize} equating",
               "random-groups")
     if kernel is not None:
         if not isinstance(fx, LogLinearFit):
-            raise TypeError(f"{continuization} equating takes log-linear fits, not "
+            raise TypeError(f"{continuize} equating takes log-linear fits, not "
                             f"{type(fx).__name__}")
         run = _lib.equate_rg_continuized(fx, fy, kernel)
-        return Equating("rg", _CONTINUIZED_NAME[kernel], [run], [["equipercentile"]], (x, y))
+        return Equating("rg", _CONTINUIZED_NAME[kernel], [run], [[_CONTINUIZED_KEY[kernel]]],
+                        (x, y))
     if isinstance(fx, BetaBinomialFit):
         run, smoothing = _lib.equate_rg_betabin(fx, fy), "betabin"
     else:
@@ -313,17 +318,17 @@ def equate_rg(x, y, method=None, *, methods=None, presmooth=None, continuization
     return Equating("rg", smoothing, [run], [["equipercentile"]], (x, y))
 
 
-def equate_sg(xy, method=None, *, methods=None, presmooth=None, continuization=None):
+def equate_sg(xy, method=None, *, methods=None, presmooth=None, continuize=None):
     """Single-group equating: X is the first variable of xy, Y the second.
 
     xy: BStats (or a 2-D frequency table), or its bivariate log-linear fit
     (external anchor). method(s) as in equate_rg; presmooth: the fit of xy;
-    continuization as in equate_rg.
+    continuize as in equate_rg.
     """
     if presmooth is None and isinstance(xy, BivariateLogLinearFit):
         presmooth, xy = xy, xy.data
     xy = as_bstats(xy, "xy", ("X", "Y"))
-    kernel = _continuization(continuization, presmooth)
+    kernel = _continuization(continuize, presmooth)
     if method is None and methods is None:
         method = "equipercentile"
     if presmooth is None:
@@ -333,11 +338,11 @@ def equate_sg(xy, method=None, *, methods=None, presmooth=None, continuization=N
     (fit,) = _checked_fits(xy, None, presmooth, (BivariateLogLinearFit,), 1)
     if fit.anchor:
         raise ValueError("the single-group fit must be made with anchor='external'")
-    _rs_codes(method, methods, True if kernel is None else f"{continuization} equating",
+    _rs_codes(method, methods, True if kernel is None else f"{continuize} equating",
               "single-group")
     if kernel is not None:
-        return Equating("sg", _CONTINUIZED_NAME[kernel],
-                        [_lib.equate_sg_continuized(fit, kernel)], [["equipercentile"]], (xy,))
+        return Equating("sg", _CONTINUIZED_NAME[kernel], [_lib.equate_sg_continuized(fit, kernel)],
+                        [[_CONTINUIZED_KEY[kernel]]], (xy,))
     return Equating("sg", "loglinear", [_lib.equate_sg_loglin(fit)], [["equipercentile"]], (xy,))
 
 
@@ -357,7 +362,7 @@ def _reliability(value, what, xv):
 
 
 def equate_cineg(xv, yv, *, anchor, method=None, methods=None, w1=None, rv1=None, rv2=None,
-                 presmooth=None, continuization=None):
+                 presmooth=None, continuize=None):
     """Common-item non-equivalent groups equating of X to Y through the anchor V.
 
     xv: BStats of X (first) and V (second) in population 1; yv: Y and V in
@@ -372,10 +377,10 @@ def equate_cineg(xv, yv, *, anchor, method=None, methods=None, w1=None, rv1=None
     persons). rv1, rv2: anchor reliabilities for modified frequency
     estimation, numbers in (0, 1] or "kr21". presmooth: the bivariate
     log-linear fits of xv and yv (same anchor); then only equipercentile
-    methods. continuization: "kernel" or "loglinear" through the fits of
+    methods. continuize: "kernel" or "loglinear" through the fits of
     presmooth, for "fe" (frequency estimation: post-stratification for kernel
-    equating), "chained-equipercentile", "fe-chained" or "all"; neither
-    family has modified frequency estimation.
+    equating), "chained" (or "chained-equipercentile"), "fe-chained" or
+    "all"; neither family has modified frequency estimation.
     """
     if presmooth is None and isinstance(xv, BivariateLogLinearFit) and \
             isinstance(yv, BivariateLogLinearFit):
@@ -394,9 +399,9 @@ def equate_cineg(xv, yv, *, anchor, method=None, methods=None, w1=None, rv1=None
     with_mfe = r1 > 0 and r2 > 0
     if method is None and methods is None:
         method = "all"
-    kernel = _continuization(continuization, presmooth)
+    kernel = _continuization(continuize, presmooth)
     codes = _cg_codes(method, methods, presmooth is not None, with_mfe,
-                      None if kernel is None else f"{continuization} equating")
+                      None if kernel is None else f"{continuize} equating")
     if any(c in "FGA" for c in codes) and not with_mfe:
         raise ValueError("modified frequency estimation needs the anchor reliabilities rv1 and "
                          "rv2 (numbers in (0, 1] or 'kr21')")
@@ -421,11 +426,11 @@ def equate_cineg(xv, yv, *, anchor, method=None, methods=None, w1=None, rv1=None
     return Equating("cineg", smoothing, runs, keys, (xv, yv))
 
 
-def equate_cb(fit1, fit2, *, continuization, wx=0.5, wy=0.5):
+def equate_cb(fit1, fit2, *, continuize, wx=0.5, wy=0.5):
     """Counterbalanced equating of X to Y: both groups took both forms. fit1
     and fit2 are the bivariate log-linear fits (external anchor) of (X, Y) in
     group 1 and group 2. X's distribution is wx (group 1) + (1 - wx) (group
-    2), Y's wy (group 1) + (1 - wy) (group 2). continuization: "kernel" or
+    2), Y's wy (group 1) + (1 - wy) (group 2). continuize: "kernel" or
     "loglinear". The moments weight by group 1's frequencies of X; the
     library writes no report of this design.
     """
@@ -437,9 +442,9 @@ def equate_cb(fit1, fit2, *, continuization, wx=0.5, wy=0.5):
     for w, what in ((wx, "wx"), (wy, "wy")):
         if isinstance(w, str) or not isinstance(w, numbers.Real) or not 0.0 <= float(w) <= 1.0:
             raise ValueError(f"{what} must be a weight within 0..1, not {w!r}")
-    kernel = choice(continuization, _CONTINUIZATION, "continuization")
+    kernel = choice(continuize, _CONTINUIZATION, "continuize")
     run = _lib.equate_cb_continuized(fit1, fit2, float(wx), float(wy), kernel)
-    return Equating("cb", _CONTINUIZED_NAME[kernel], [run], [["equipercentile"]],
+    return Equating("cb", _CONTINUIZED_NAME[kernel], [run], [[_CONTINUIZED_KEY[kernel]]],
                     (fit1.data, fit2.data))
 
 

@@ -9,23 +9,23 @@ from ._data import UStats, integers, path_arg
 from ._equating import Equating
 from ._smoothing import choice
 
-_CRITERION = {"symmetric": 2, "old": 0, "new": 1}
-_TRANSFORM = {None: "NL", "mean/sigma": "MS", "mean/mean": "MM", "haebara": "HA",
+_CRITERION = {"symmetric": 2, "old-scale": 0, "new-scale": 1}
+_TRANSFORM = {None: "NL", "none": "NL", "mean-sigma": "MS", "mean-mean": "MM", "haebara": "HA",
               "stocking-lord": "SL"}
 _IRT_METHOD = {"both": "A", "true": "T", "observed": "O", "A": "A", "T": "T", "O": "O"}
 
 
 class IrtLinking:
-    """The scale transformation theta_old = A theta_new + B by each method.
+    """The scale transformation y_theta = A x_theta + B by each method.
 
-    coefficients   {"mean/sigma": (A, B), "mean/mean": ..., "haebara": ...,
+    coefficients   {"mean-sigma": (A, B), "mean-mean": ..., "haebara": ...,
                    "stocking-lord": ...} for the methods run
     files          the transformed files written (new items, new abilities)
     """
 
     def __init__(self, link, files, title):
         self._link = link
-        self.coefficients = {"mean/sigma": link.mean_sigma, "mean/mean": link.mean_mean}
+        self.coefficients = {"mean-sigma": link.mean_sigma, "mean-mean": link.mean_mean}
         if link.haebara is not None:
             self.coefficients["haebara"] = link.haebara
         if link.stocking_lord is not None:
@@ -67,33 +67,34 @@ def _options(value, defaults, what):
             1 if opts["standardize"] else 0, *start)
 
 
-def irt_link(items_new, items_old, common, theta_new=None, theta_old=None, *, haebara=True,
+def irt_link(x_items, y_items, common, x_theta=None, y_theta=None, *, haebara=True,
              stocking_lord=True, criterion="symmetric", standardize=True, start=(1.0, 0.0),
              transform=None, print_files=False, title="scorelink IRT linking"):
     """IRT scale transformation of the new form to the old form's scale
     (Wrapper_IrtLink).
 
-    items_new, items_old: item parameter files; common: the common-item file;
-    theta_new, theta_old: ability distribution files (needed by the
+    x_items, y_items: item parameter files; common: the common-item file;
+    x_theta, y_theta: ability distribution files (needed by the
     characteristic-curve methods). Mean/sigma and mean/mean are always run;
     haebara and stocking_lord: True, False or a dict overriding criterion
-    ("symmetric", "old", "new"), standardize and start=(A0, B0) for that
-    method. transform: None, or "mean/sigma", "mean/mean", "haebara",
-    "stocking-lord": write the new form's items and abilities transformed by
-    that method to items_new + ".ST" and theta_new + ".ST".
+    ("symmetric", "old-scale", "new-scale"), standardize and start=(A0, B0) for that
+    method. transform: None (or "none"), or "mean-sigma", "mean-mean",
+    "haebara", "stocking-lord": write the new form's items and abilities
+    transformed by that method to x_items + ".ST" and x_theta + ".ST". The
+    names are those of the command-line program's irt-link.
     """
-    files = [path_arg(f, what) for f, what in ((items_new, "items_new"),
-                                                (items_old, "items_old"), (common, "common"))]
-    if (theta_new is None) != (theta_old is None):
+    files = [path_arg(f, what) for f, what in ((x_items, "x_items"),
+                                                (y_items, "y_items"), (common, "common"))]
+    if (x_theta is None) != (y_theta is None):
         raise ValueError("give both ability distributions or neither")
     thetas = [None if t is None else path_arg(t, what)
-              for t, what in ((theta_new, "theta_new"), (theta_old, "theta_old"))]
+              for t, what in ((x_theta, "x_theta"), (y_theta, "y_theta"))]
     defaults = {"criterion": criterion, "standardize": standardize, "start": start}
     choice(criterion, _CRITERION, "criterion")
     ha = _options(haebara, defaults, "haebara")
     sl = _options(stocking_lord, defaults, "stocking_lord")
     if (ha[0] or sl[0]) and thetas[0] is None:
-        raise ValueError("the Haebara and Stocking-Lord methods need theta_new and theta_old; "
+        raise ValueError("the Haebara and Stocking-Lord methods need x_theta and y_theta; "
                          "pass haebara=False, stocking_lord=False to run without them")
     st = choice(transform, _TRANSFORM, "transform")
     if st == "HA" and not ha[0] or st == "SL" and not sl[0]:
@@ -152,22 +153,22 @@ class IrtEquating(Equating):
                 "O": "observed score"}[self.method]
 
 
-def irt_equate(items_new, items_old, theta_new=None, theta_old=None, *, method="both", w1=0.5,
+def irt_equate(x_items, y_items, x_theta=None, y_theta=None, *, method="both", w1=0.5,
                x=None):
     """IRT true-score ("true"), observed-score ("observed") or both ("both")
-    equating (Wrapper_IrtEquate) of items_new to items_old, whose parameters
+    equating (Wrapper_IrtEquate) of x_items to y_items, whose parameters
     are on one scale (e.g. the ".ST" files of irt_link). Observed-score
-    equating needs the ability distributions theta_new and theta_old and w1,
+    equating needs the ability distributions x_theta and y_theta and w1,
     the new group's weight in the synthetic population. x: the frequencies of
     X on the new form's raw scores (UStats or an array), for the moments of
     the equated scores.
     """
     code = choice(method, _IRT_METHOD, "method")
-    files = [path_arg(f, what) for f, what in ((items_new, "items_new"), (items_old, "items_old"))]
+    files = [path_arg(f, what) for f, what in ((x_items, "x_items"), (y_items, "y_items"))]
     thetas = [None if t is None else path_arg(t, what)
-              for t, what in ((theta_new, "theta_new"), (theta_old, "theta_old"))]
+              for t, what in ((x_theta, "x_theta"), (y_theta, "y_theta"))]
     if code in "OA" and (thetas[0] is None or thetas[1] is None):
-        raise ValueError("observed-score equating needs theta_new and theta_old")
+        raise ValueError("observed-score equating needs x_theta and y_theta")
     if isinstance(w1, str) or not isinstance(w1, numbers.Real) or not 0.0 <= float(w1) <= 1.0:
         raise ValueError(f"w1 must be a weight within 0..1, not {w1!r}")
     xfd = None

@@ -252,23 +252,23 @@ def test_kernel_and_continuized_equating_refuse_what_they_do_not_have(cineg, dat
     y = sl.UStats.read_frequencies("vetramathyfreq.dat", scale=(0, 40), id="Y")
     with pytest.raises(ValueError, match=r"kernel equating has no modified frequency estimation"):
         sl.equate_cineg(fxv, fyv, anchor="internal", method="mfe", rv1=0.7, rv2=0.7,
-                        continuization="kernel")
-    with pytest.raises(ValueError, match=r"continuization must be one of 'kernel', 'loglinear'"):
-        sl.equate_cineg(fxv, fyv, anchor="internal", continuization="gauss")
-    with pytest.raises(ValueError, match=r"continuization='kernel' equates through log-linear "
+                        continuize="kernel")
+    with pytest.raises(ValueError, match=r"continuize must be one of 'kernel', 'loglinear'"):
+        sl.equate_cineg(fxv, fyv, anchor="internal", continuize="gauss")
+    with pytest.raises(ValueError, match=r"continuize='kernel' equates through log-linear "
                                          r"fits: give presmooth"):
-        sl.equate_rg(x, y, continuization="kernel")
+        sl.equate_rg(x, y, continuize="kernel")
     with pytest.raises(TypeError, match=r"kernel equating takes log-linear fits"):
-        sl.equate_rg(sl.smooth_betabin(x), sl.smooth_betabin(y), continuization="kernel")
-    kernel = sl.equate_cineg(fxv, fyv, anchor="internal", continuization="kernel")
+        sl.equate_rg(sl.smooth_betabin(x), sl.smooth_betabin(y), continuize="kernel")
+    kernel = sl.equate_cineg(fxv, fyv, anchor="internal", continuize="kernel")
     with pytest.raises(sl.ScorelinkError, match=r"kernel"):
         sl.bootstrap(kernel, 10)
     with pytest.raises(AttributeError, match=r"standard errors of equating belong to kernel"):
         sl.equate_rg(x, y).standard_errors
     xy = sl.BStats.read_scores("vetramathxy.dat", (0, 40), (0, 40))
     cb = sl.equate_cb(sl.smooth_loglinear(xy, 3), sl.smooth_loglinear(xy, 3),
-                      continuization="loglinear")
+                      continuize="loglinear")
     with pytest.raises(ValueError, match=r"the library writes no report of counterbalanced"):
         cb.report()
     with pytest.raises(ValueError, match=r"fit1 must be made with anchor='external'"):
-        sl.equate_cb(fxv, fyv, continuization="kernel")
+        sl.equate_cb(fxv, fyv, continuize="kernel")

@@ -188,11 +188,11 @@ def test_irt_linking_and_equating(data, reference):
     link = sl.irt_link("irt_items_x.dat", "irt_items_y.dat", "irt_common_xy.dat",
                        "irt_theta_x.dat", "irt_theta_y.dat",
                        haebara={"criterion": "symmetric", "standardize": True},
-                       stocking_lord={"criterion": "old", "standardize": False},
+                       stocking_lord={"criterion": "old-scale", "standardize": False},
                        transform="stocking-lord", title=T)
     text = reference.report("irt_link.out")
     assert link.report() == text
-    for key, label in (("mean/sigma", "Mean/Sigma"), ("mean/mean", "Mean/Mean"),
+    for key, label in (("mean-sigma", "Mean/Sigma"), ("mean-mean", "Mean/Mean"),
                        ("haebara", "Haebara"), ("stocking-lord", "Stocking-Lord")):
         np.testing.assert_allclose(link.coefficients[key], link_line(text, label), atol=5e-6)
     assert link.files == {"items": "irt_items_x.dat.ST", "theta": "irt_theta_x.dat.ST"}
@@ -250,12 +250,16 @@ def test_kernel_and_continuized_loglinear_equating(data, reference):
     fyv = sl.smooth_loglinear(yv, degree=6, anchor="internal")
     text = ""
     for key, name in (("kernel", "kernel"), ("cll", "loglinear")):
-        rg = sl.equate_rg(x, y, presmooth=(fx, fy), continuization=name)
-        sg = sl.equate_sg(xy, presmooth=fxy, continuization=name)
-        cb = sl.equate_cb(fxy, fxy2, continuization=name, wx=0.3, wy=0.6)
+        rg = sl.equate_rg(x, y, presmooth=(fx, fy), continuize=name)
+        sg = sl.equate_sg(xy, presmooth=fxy, continuize=name)
+        cb = sl.equate_cb(fxy, fxy2, continuize=name, wx=0.3, wy=0.6)
         cg = sl.equate_cineg(xv, yv, anchor="internal", method="fe-chained",
-                             presmooth=(fxv, fyv), continuization=name)
+                             presmooth=(fxv, fyv), continuize=name)
         assert cg.methods == ("FE", "ChainedE")
+        assert rg.methods == sg.methods == cb.methods == (key,)
+        chained = sl.equate_cineg(xv, yv, anchor="internal", method="chained",
+                                  presmooth=(fxv, fyv), continuize=name)
+        same(chained["ChainedE"], cg["ChainedE"])
         for result, design in ((rg, "rg"), (sg, "sg"), (cb, "cb"), (cg, "cg")):
             same_run(result, reference, f"{key}.{design}")
         text += rg.report(T) + sg.report(T) + cg.report(T)
