@@ -19,8 +19,6 @@ reports) and the plots distributions.png, equating.png and differences.png.
 import os
 import sys
 
-import numpy as np
-
 import scorelink as sl
 
 here = os.path.dirname(os.path.abspath(__file__))

@@ -6,8 +6,7 @@ import numbers
 import numpy as np
 
 from . import _scorelink as _lib
-from ._data import (BStats, UStats, as_bstats, as_ustats, path_arg, reliability_kr21, scale_arg,
-                    scale_count)
+from ._data import as_bstats, as_ustats, path_arg, reliability_kr21, scale_arg, scale_count
 from ._smoothing import (BetaBinomialFit, BivariateLogLinearFit, LogLinearFit, choice)
 
 # ---------------------------------------------------------------------------
@@ -125,10 +124,6 @@ def _cg_codes(method, methods, presmoothed, with_mfe, family=None):
 # ---------------------------------------------------------------------------
 # Results
 # ---------------------------------------------------------------------------
-
-def _row_dict(keys, rows):
-    return {k: rows[i] for i, k in enumerate(keys)}
-
 
 class Equating:
     """The results of one equating: one or more wrapper calls of one design.
