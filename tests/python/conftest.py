@@ -1,7 +1,10 @@
-"""Fixtures of the Python package's tests (run by ctest; by hand with
-PYTHONPATH=build/python SCORELINK_DATA_DIR=data
-SCORELINK_REFERENCE=build/python/../scorelink-python-reference ...
-/usr/bin/python3 -m pytest tests/python)."""
+"""Fixtures of the Python package's tests. ctest runs them; by hand, from
+the source tree after a build in build/:
+
+    PYTHONPATH=build/python SCORELINK_DATA_DIR=data \
+    SCORELINK_REFERENCE=build/python/scorelink-python-reference \
+    /usr/bin/python3 -m pytest -p no:cacheprovider tests/python
+"""
 
 import os
 import shutil
