@@ -13,8 +13,8 @@ import subprocess
 import numpy as np
 import pytest
 
-DATA_DIR = os.environ.get("SCORELINK_DATA_DIR",
-                          os.path.join(os.path.dirname(__file__), "..", "..", "data"))
+DATA_DIR = os.path.abspath(os.environ.get(
+    "SCORELINK_DATA_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "data")))
 
 
 def copy_data(directory):
@@ -56,6 +56,7 @@ def reference(tmp_path_factory):
     exe = os.environ.get("SCORELINK_REFERENCE")
     if not exe:
         pytest.skip("SCORELINK_REFERENCE names the C++ reference program (ctest sets it)")
+    exe = os.path.abspath(exe)
     directory = tmp_path_factory.mktemp("reference")
     copy_data(directory)
     subprocess.run([exe], cwd=directory, check=True, stdin=subprocess.DEVNULL)
