@@ -3,10 +3,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "boot/resample_detail.hpp"
@@ -331,13 +333,19 @@ class Pipeline {
 public:
     static constexpr int kBatch = 8;
 
+    // first: the records of replication 1, sized by its calls with rep 1.
+    // Every slot starts as a copy of them, so that the replications on the
+    // workers are called with their own numbers (rep 2 and later overwrite
+    // arrays in place), as in the serial loop.
     Pipeline(const Bootstrappable* equating, const INALL* inall, const std::string& yct_file,
-             bool with_scale, int nthreads)
+             bool with_scale, int nthreads, const Replication& first)
         : equating_(equating),
           yct_file_(yct_file),
           with_scale_(with_scale),
           slots_(static_cast<std::size_t>(2 * nthreads))
     {
+        for (Slot& slot : slots_)
+            for (Replication& b : slot.b) b = first;
         settings_.assign(static_cast<std::size_t>(nthreads), *inall);
         caller_settings_ = *inall;
         workers_.reserve(settings_.size());
@@ -365,9 +373,8 @@ public:
             combine(slot, sums);
             slot.count = std::min(kBatch, last - rep + 1);
             for (int t = 0; t < slot.count; t++, rep++) {
-                slot.rep[t] = slot.sized[t] ? rep : 1;
-                slot.sized[t] = true;
-                equating_->draw(inall, src, slot.rep[t], seed, slot.b[t]);
+                slot.rep[t] = rep;
+                equating_->draw(inall, src, rep, seed, slot.b[t]);
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -383,9 +390,11 @@ private:
     struct Slot {
         Replication b[kBatch];
         int rep[kBatch] = {};  // the replication numbers the wrappers are called with
-        bool sized[kBatch] = {};
         int count = 0;  // replications drawn and not yet added to the sums
         bool done = false;
+        // An ending taken over by a throwing handler on a worker: rethrown in
+        // the calling thread when the slot's turn to be added comes.
+        std::exception_ptr error;
     };
 
     // Lets the workers finish and waits for them.
@@ -411,9 +420,15 @@ private:
                 slot = queue_.front();
                 queue_.pop_front();
             }
-            equate(own, *slot);
+            std::exception_ptr error;
+            try {
+                equate(own, *slot);
+            } catch (...) {
+                error = std::current_exception();
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                slot->error = error;
                 slot->done = true;
             }
             slot_done_.notify_one();  // only the calling thread waits for slots
@@ -448,6 +463,10 @@ private:
             other->done = true;
         }
         lock.unlock();
+        if (slot.error) {
+            slot.count = 0;
+            std::rethrow_exception(std::exchange(slot.error, nullptr));
+        }
         for (int t = 0; t < slot.count; t++) sums.add(slot.b[t]);
         slot.count = 0;
     }
@@ -496,15 +515,14 @@ void Wrapper_BootLoopThreads(INALL* inall, int nboot, int* seed, BOOT_RAW_SE* br
     Sources src;
     equating->prepare(inall, src);
     const std::string yct_file = inall->yct_file;
-    if (nboot >= 1) {
-        // The first replication runs here, as in the serial loop: whatever
-        // ends the program on the settings ends it here, in order.
-        Replication b;
-        replicate(equating, inall, src, yct_file, bss != nullptr, 1, seed, b);
-        sums.add(b);
-    }
+    // The first replication runs here, as in the serial loop: whatever ends
+    // the program on the settings ends it here, in order.
+    Replication b;
+    replicate(equating, inall, src, yct_file, bss != nullptr, 1, seed, b);
+    sums.add(b);
     if (nboot >= 2) {
-        Pipeline pipeline(equating, inall, yct_file, bss != nullptr, std::min(nthreads, nboot - 1));
+        Pipeline pipeline(equating, inall, yct_file, bss != nullptr, std::min(nthreads, nboot - 1),
+                          b);
         pipeline.run(inall, src, 2, nboot, seed, sums);
     }
     end(inall, sums);

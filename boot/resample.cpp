@@ -42,6 +42,12 @@ struct GeneratorState {
 };
 thread_local GeneratorState g_state;
 
+// The calling thread's state. In position-independent code (the library in
+// a shared object or Python module) finding a thread-local variable costs a
+// call, which the optimizer may repeat for every draw of a loop; the address
+// this function returns is an ordinary pointer that stays in a register.
+[[gnu::noinline]] GeneratorState& thread_state() { return g_state; }
+
 int step_first(int s)
 {
     s = 40014 * (s % 53668) - 12211 * (s / 53668);
@@ -102,7 +108,7 @@ void for_each_draw(int n, int* seed, U&& on_u, Y&& on_y)
             i++;
             continue;
         }
-        GeneratorState& g = g_state;
+        GeneratorState& g = thread_state();
         int* const table = g.table;
         int s1 = *seed, s2 = g.s2, j = g.index;
         const auto shuffle = [&](int next1, int next2) {

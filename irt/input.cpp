@@ -191,9 +191,9 @@ std::vector<IRT_ITEM> ItemInfoRead(std::FILE* file, const char* which, IRT_FORMS
         it.model = model_code(tok);
         if (it.model == 0) {
             const std::string shown = tok.size() > 40 ? tok.substr(0, 40) + "..." : tok;
-            std::fprintf(stderr, "%s, line %d: model \"%s\" of %s\n", in.desc().c_str(), in.line(),
-                         shown.c_str(), name.c_str());
-            fatal_exit("Invalid value for type of IRT model");
+            detail::fatal_detail("Invalid value for type of IRT model",
+                                 "%s, line %d: model \"%s\" of %s", in.desc().c_str(), in.line(),
+                                 shown.c_str(), name.c_str());
         }
 
         it.ncat = in.integer("the number of categories of " + name);
@@ -285,9 +285,10 @@ std::vector<IRT_PAIR> ItemPairsRead(std::FILE* file, const IRT_ITEM* NewItems,
         const int new_id = in.integer("the new form's ID of " + pos);
         const int old_id = in.integer("the old form's ID of " + pos);
         const int line = in.line();
-        auto where = [&] {
-            std::fprintf(stderr, "%s, line %d: pair %d (new ID %d, old ID %d)\n", in.desc().c_str(),
-                         line, r, new_id, old_id);
+        // The stated closing message, then the file, line and pair.
+        auto end_at = [&](const char* stated) {
+            detail::fatal_detail(stated, "%s, line %d: pair %d (new ID %d, old ID %d)",
+                                 in.desc().c_str(), line, r, new_id, old_id);
         };
 
         const char* which[2] = {"new", "old"};
@@ -308,8 +309,7 @@ std::vector<IRT_PAIR> ItemPairsRead(std::FILE* file, const IRT_ITEM* NewItems,
                              "matching error in common item %d: %s item's ID cannot be found or "
                              "is used more than once\n",
                              r, which[side]);
-                where();
-                fatal_exit("Check the input data for common items\n");
+                end_at("Check the input data for common items\n");
             }
         }
         const int jn = found[0], jo = found[1];
@@ -325,8 +325,7 @@ std::vector<IRT_PAIR> ItemPairsRead(std::FILE* file, const IRT_ITEM* NewItems,
             mismatch = "matching error in scoring function between new item %d and old item %d\n";
         if (mismatch) {
             std::fprintf(stderr, mismatch, new_id, old_id);
-            where();
-            fatal_exit("Check the input data for new and old items\n");
+            end_at("Check the input data for new and old items\n");
         }
 
         IRT_PAIR& p = pairs[r];

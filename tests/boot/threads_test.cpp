@@ -243,3 +243,58 @@ TEST(BootLoopThreadsDeath, ThreadCountBelowOne)
     EXPECT_FATAL(sl::Wrapper_BootLoopThreads(&row.inall, 5, &seed, &braw, nullptr, 0),
                  "Wrapper_BootLoopThreads: the number of threads must be at least 1, not 0");
 }
+
+namespace {
+
+// The message of the ending a bootstrap takes, with a throwing handler
+// installed; empty when it ends normally.
+std::string ending_of(void (*run)(sl::INALL*, int*, sl::BOOT_RAW_SE*), sl::INALL* in, int seed)
+{
+    const sl::EndingHandler previous = sl::set_ending_handler(sl::throw_ending);
+    std::string message;
+    sl::BOOT_RAW_SE braw;
+    try {
+        run(in, &seed, &braw);
+    } catch (const sl::EndingError& e) {
+        message = e.what();
+    }
+    sl::set_ending_handler(previous);
+    return message;
+}
+
+}  // namespace
+
+TEST(BootLoopThreads, AnEndingOnAWorkerReachesTheCallerAsTheSerialLoopsEnding)
+{
+    // Four persons with four scores: one resample in 64 puts all of them at
+    // one score, and linear equating ends on it. A seed whose first such
+    // replication comes after the first batches is ended on a worker; the
+    // calling thread rethrows it, and it is the serial loop's ending.
+    sl::testing::TempDir dir;
+    sl::testing::write_file("two.dat", "0 1\n1 1\n2 1\n3 1\n");
+    sl::testing::write_file("y.dat", "0 2\n1 5\n2 9\n3 6\n4 3\n");
+    sl::USTATS two, y;
+    sl::ReadFdGet_USTATS("two.dat", 1, 2, 0, 4, 1, 'X', &two);
+    sl::ReadFdGet_USTATS("y.dat", 1, 2, 0, 4, 1, 'Y', &y);
+    sl::INALL in;
+    sl::RAWEQ_RESULTS r;
+    sl::Wrapper_RGEquate('R', 'L', 'N', &two, &y, 0, &in, &r);
+    const auto serial = [](sl::INALL* inall, int* seed, sl::BOOT_RAW_SE* braw) {
+        sl::Wrapper_BootLoop(inall, 200, seed, braw, nullptr);
+    };
+    const auto threaded = [](sl::INALL* inall, int* seed, sl::BOOT_RAW_SE* braw) {
+        sl::Wrapper_BootLoopThreads(inall, 200, seed, braw, nullptr, 4);
+    };
+    int found = 0;
+    for (int seed = -1; seed > -400 && found < 3; seed--) {
+        const std::string expected = ending_of(serial, &in, seed);
+        if (expected.empty()) continue;  // no replication ended
+        // The replication number ends the message.
+        const int rep = std::stoi(expected.substr(expected.rfind(' ') + 1));
+        if (rep <= 2 * 8) continue;  // ended in the first batches
+        found++;
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_EQ(ending_of(threaded, &in, seed), expected);
+    }
+    EXPECT_EQ(found, 3);
+}

@@ -120,9 +120,9 @@ TEST(ItemInfoRead, InvalidModelTokensEndTheProgram)
         sl::IRT_FORMS st;
         const std::string text = "1\n5 " + token + " 2 0 1 1.7\n1.0 0.0 0.2\n";
         EXPECT_FATAL(read_items(text, "new", &st, "formx.par"),
-                     "Item parameter file \"formx\\.par\", line 2: model \"" +
-                         literal(token.substr(0, 40)) + ".*\n(.|\n)*" +
-                         "Invalid value for type of IRT model\n")
+                     "Invalid value for type of IRT model\nItem parameter file \"formx\\.par\", "
+                     "line 2: model \"" +
+                         literal(token.substr(0, 40)) + ".*\n")
             << token;
     }
 }
@@ -281,8 +281,8 @@ TEST(ItemPairsRead, MatchingFailures)
         {"1\n7 15\n", "", ""},  // no error: ID 1 is never named
         {"2\n7 15\n1 13\n",
          "matching error in common item 2: new item's ID cannot be found or is used more than "
-         "once\nCommon-item file \"c.txt\", line 3: pair 2 (new ID 1, old ID 13)\n",
-         common_items},
+         "once\n",
+         common_items + "\nCommon-item file \"c.txt\", line 3: pair 2 (new ID 1, old ID 13)\n"},
         {"1\n8 11\n",
          "matching error in common item 1: new item's ID cannot be found or is used more than "
          "once\n",
@@ -315,9 +315,9 @@ TEST(ItemPairsRead, MatchingFailures)
     auto nw = read_items("1\n1 GR 3 0 1 2 1.7\n 1 0 1\n", "new", &st);
     auto od = read_items("1\n2 GR 2 0 1 1.7\n 1 0\n", "old", &st);
     EXPECT_FATAL(read_pairs("1 1 2", nw, od, &st),
-                 literal("matching error in category number between new item 1 and old item 2\n"
-                         "Common-item file, line 1: pair 1 (new ID 1, old ID 2)\n") +
-                     "(.|\n)*" + literal(new_and_old));
+                 literal("matching error in category number between new item 1 and old item 2\n") +
+                     "(.|\n)*" +
+                     literal(new_and_old + "\nCommon-item file, line 1: pair 1 (new ID 1, old ID 2)\n"));
 }
 
 TEST(ItemPairsRead, CountsAndMalformedFiles)
