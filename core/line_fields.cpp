@@ -32,10 +32,10 @@ bool read_line(std::FILE* f, std::string& line)
     return true;
 }
 
-std::FILE* open_or_die(const char* fname, const char* mode)
+File open_or_die(const char* fname, const char* mode)
 {
     if (!fname) fatal_detail("No file open\n", "The file name is a null pointer");
-    std::FILE* f = std::fopen(fname, mode);
+    File f(std::fopen(fname, mode));
     if (!f)
         fatal_detail("No file open\n", "The file \"%s\" cannot be opened for %s: %s", fname,
                      mode[0] == 'r' ? "reading" : "writing", std::strerror(errno));
@@ -87,7 +87,8 @@ bool parse_real(const std::string& s, double& out)
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(p, &end);
-    if (end == p || *end != '\0' || !std::isfinite(v)) return false;
+    // The whole text, also past a NUL byte within it.
+    if (end == p || end != p + s.size() || !std::isfinite(v)) return false;
     out = v;
     return true;
 }
@@ -99,7 +100,8 @@ bool parse_int(const std::string& s, int& out)
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(p, &end, 10);
-    if (end == p || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    if (end == p || end != p + s.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
     out = static_cast<int>(v);
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scorelink {
@@ -38,7 +39,41 @@ private:
     std::vector<std::string> fields_;
 };
 
-std::FILE* open_or_die(const char* fname, const char* mode);
+// An open file that is closed when the object goes, also when an ending
+// handler throws out of a reader that holds it.
+class File {
+public:
+    File() = default;
+    explicit File(std::FILE* f) : f_(f) {}
+    ~File() { close(); }
+    File(File&& o) noexcept : f_(std::exchange(o.f_, nullptr)) {}
+    File& operator=(File&& o) noexcept
+    {
+        if (this != &o) {
+            close();
+            f_ = std::exchange(o.f_, nullptr);
+        }
+        return *this;
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    std::FILE* get() const { return f_; }
+    explicit operator bool() const { return f_ != nullptr; }
+    // Closes the file now; returns what fclose returned (0 when none is open).
+    int close()
+    {
+        if (!f_) return 0;
+        return std::fclose(std::exchange(f_, nullptr));
+    }
+
+private:
+    std::FILE* f_ = nullptr;
+};
+
+// Opens fname; a null name or a file that cannot be opened ends the program
+// with "No file open\n" and the reason.
+File open_or_die(const char* fname, const char* mode);
 
 // Ends the program unless the nfields fields are non-empty, in increasing
 // position and without overlap; who names the caller in the message.

@@ -1,5 +1,6 @@
 // Readers of raw-score, frequency and bivariate raw-score files, the
 // fixed-column converter and the column scanners.
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -85,12 +86,12 @@ void ReadRawGet_USTATS(const char* fname, int scorecol, double min, double max, 
     detail::require_pointer(who, "s", s);
     detail::check_scale(who, "the score scale", min, max, inc);
     check_column(who, "scorecol", scorecol);
-    std::FILE* f = open_or_die(fname, "r");
+    detail::File f = open_or_die(fname, "r");
     detail::setup_ustats(s, fname, {varid, min, max, inc, nscores(max, min, inc)});
 
     Range range;
     int k = 0;
-    LineFields lines(f, fname);
+    LineFields lines(f.get(), fname);
     while (lines.next()) {
         const double x = lines.real(scorecol);
         check_person_score(fname, k + 1, lines.line(), "score", x, min, max, " < min", " > max");
@@ -100,7 +101,7 @@ void ReadRawGet_USTATS(const char* fname, int scorecol, double min, double max, 
         k++;
     }
     const int nlines = lines.line();
-    std::fclose(f);
+    f.close();
     if (k == 0) require_data(fname, nlines, "a raw-score file has one line per person");
 
     s->data_min = range.lo;
@@ -117,7 +118,7 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
     check_columns(who, "scorecol", scorecol, "freqcol", freqcol);
     const int ncat = nscores(max, min, inc);
     detail::setup_ustats(s, fname ? fname : "", {varid, min, max, inc, ncat});
-    std::FILE* f = open_or_die(fname, "r");
+    detail::File f = open_or_die(fname, "r");
 
     // The line that gave each score its frequency, to name a score listed
     // twice whose first frequency the second replaces.
@@ -128,7 +129,7 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
 
     long long total = 0;  // wide enough to see a sum beyond an int
     int entries = 0;
-    LineFields lines(f, fname);
+    LineFields lines(f.get(), fname);
     while (lines.next()) {
         const double x = lines.real(scorecol);
         const int freq = lines.integer(freqcol);
@@ -163,7 +164,7 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
                 lines.line(), INT_MAX);
     }
     const int nlines = lines.line();
-    std::fclose(f);
+    f.close();
     if (total == 0) {
         if (entries > 0)
             detail::fatal_format("In file %s: every frequency is 0; there are no persons", fname);
@@ -198,14 +199,14 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
             "\n%s: the two scales have %d x %d pairs of scores, more than an int "
             "counts",
             who, nscores(rmax, rmin, rinc), nscores(cmax, cmin, cinc));
-    std::FILE* f = open_or_die(fname, "r");
+    detail::File f = open_or_die(fname, "r");
     detail::setup_bstats(b, fname, {rowid, rmin, rmax, rinc, nscores(rmax, rmin, rinc)},
                          {colid, cmin, cmax, cinc, nscores(cmax, cmin, cinc)});
 
     Range rows, cols;
     double cross = 0.0;
     int k = 0;
-    LineFields lines(f, fname);
+    LineFields lines(f.get(), fname);
     while (lines.next()) {
         // Both columns must be present; the smaller column is read first.
         const int first = rowcol < colcol ? rowcol : colcol;
@@ -229,7 +230,7 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
         k++;
     }
     const int nlines = lines.line();
-    std::fclose(f);
+    f.close();
     if (k == 0) require_data(fname, nlines, "a bivariate raw-score file has one line per person");
 
     b->data_min1 = rows.lo;
@@ -245,30 +246,23 @@ void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* f
     const char* who = "convert_fixed_columns";
     detail::check_fixed_fields(nfields, fields, who);
 
-    std::FILE* in = open_or_die(infile, "r");
-    if (!outfile) {
-        std::fclose(in);
-        detail::fatal_detail("No file open\n", "The output file name is a null pointer");
-    }
+    detail::File in = open_or_die(infile, "r");
+    if (!outfile) detail::fatal_detail("No file open\n", "The output file name is a null pointer");
     // Opening the input for writing would empty it before a line is read.
     std::error_code ec;
-    if (std::filesystem::equivalent(infile, outfile, ec)) {
-        std::fclose(in);
+    if (std::filesystem::equivalent(infile, outfile, ec))
         detail::fatal_format(
             "\n%s: the output file \"%s\" is the input file \"%s\"; writing it would "
             "destroy the data, so choose another output file",
             who, outfile, infile);
-    }
-    std::FILE* out = std::fopen(outfile, "w");
-    if (!out) {
-        std::fclose(in);
+    detail::File out(std::fopen(outfile, "w"));
+    if (!out)
         detail::fatal_detail("No file open\n", "The file \"%s\" cannot be opened for writing",
                              outfile);
-    }
 
     std::string line;
     int lineno = 0;
-    while (detail::read_line(in, line)) {
+    while (detail::read_line(in.get(), line)) {
         lineno++;
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         for (int k = 0; k < nfields; k++) {
@@ -278,24 +272,22 @@ void convert_fixed_columns(const char* infile, int nfields, const FIXED_FIELD* f
             if (fl.is_real) {
                 double v = 0.0;
                 ok = detail::parse_real(text, v);
-                if (ok) std::fprintf(out, "\t%lf", v);
+                if (ok) std::fprintf(out.get(), "\t%lf", v);
             } else {
                 int v = 0;
                 ok = detail::parse_int(text, v);
-                if (ok) std::fprintf(out, "\t%d", v);
+                if (ok) std::fprintf(out.get(), "\t%d", v);
             }
-            if (!ok) {
-                std::fclose(out);
+            if (!ok)
                 detail::fatal_format(
                     "In file %s, line %d: positions %d-%d hold \"%s\", which is not %s", infile,
                     lineno, fl.first_col, fl.last_col, text.c_str(),
                     fl.is_real ? "a number" : "a whole number");
-            }
         }
-        std::fprintf(out, "\n");
+        std::fprintf(out.get(), "\n");
     }
-    std::fclose(in);
-    std::fclose(out);
+    in.close();
+    out.close();
 }
 
 namespace {
@@ -308,11 +300,11 @@ int scan_pass(const char* who, const char* fname, int col, double* out_min, doub
     check_column(who, "col", col);
     detail::require_pointer(who, "out_min", out_min);
     detail::require_pointer(who, "out_max", out_max);
-    std::FILE* f = open_or_die(fname, "r");
+    detail::File f = open_or_die(fname, "r");
     Range range;
     double total = 0.0;
     int count = 0;
-    LineFields lines(f, fname);
+    LineFields lines(f.get(), fname);
     while (lines.next()) {
         const double x = lines.real(col);
         check_person_count(fname, lines.line(), count);
@@ -321,7 +313,7 @@ int scan_pass(const char* who, const char* fname, int col, double* out_min, doub
         count++;
     }
     const int nlines = lines.line();
-    std::fclose(f);
+    f.close();
     if (count == 0) require_data(fname, nlines, "there is no value to scan");
     *out_min = range.lo;
     *out_max = range.hi;
@@ -344,20 +336,31 @@ int scan_column_moments(const char* fname, int col, double* mts, double* out_min
     const int count = scan_pass("scan_column_moments", fname, col, out_min, out_max, &sum);
     const double mean = sum / count;
 
-    std::FILE* f = open_or_die(fname, "r");
+    detail::File f = open_or_die(fname, "r");
     double m2 = 0.0, m3 = 0.0, m4 = 0.0;
-    LineFields lines(f, fname);
+    LineFields lines(f.get(), fname);
     while (lines.next()) {
         const double d = lines.real(col) - mean;
         m2 += d * d;
         m3 += d * d * d;
         m4 += d * d * d * d;
     }
-    std::fclose(f);
+    f.close();
     m2 /= count;
     m3 /= count;
     m4 /= count;
     const double sd = std::sqrt(m2);
+    // Values so large that their sums overflow, or so close together that the
+    // powers of their deviations underflow, have moments beyond doubles: they
+    // would come out infinite, not numbers, or as an s.d. or kurtosis of 0
+    // for values that differ. With m4 finite and m2 sd sd (at most m4) a
+    // normal number, every moment below is finite and accurate.
+    const bool spread = *out_min < *out_max;
+    if (!std::isfinite(mean) || !std::isfinite(m4) || (spread && !(m2 * sd * sd >= DBL_MIN)))
+        detail::fatal_format(
+            "In file %s: the moments of the %d values of column %d (from %g to "
+            "%g) are beyond the range of double precision; rescale the values",
+            fname, count, col, *out_min, *out_max);
     mts[0] = mean;
     mts[1] = sd;
     mts[2] = m3 / (m2 * sd);

@@ -31,25 +31,23 @@ double reliability_kr20(const char* fname, int nitems, const FIXED_FIELD* items)
 {
     check_item_count("reliability_kr20", nitems);
     detail::check_fixed_fields(nitems, items, "reliability_kr20");
-    std::FILE* f = detail::open_or_die(fname, "r");
+    detail::File f = detail::open_or_die(fname, "r");
 
     std::vector<double> correct(static_cast<std::size_t>(nitems), 0.0);
     std::vector<int> totals;
     std::string line;
     int lineno = 0;
-    while (detail::read_line(f, line)) {
+    while (detail::read_line(f.get(), line)) {
         lineno++;
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         int total = 0;
         for (int k = 0; k < nitems; k++) {
             const std::string text = detail::fixed_field_text(line, items[k], fname, lineno);
-            if (text != "0" && text != "1") {
-                std::fclose(f);
+            if (text != "0" && text != "1")
                 detail::fatal_format(
                     "In file %s, line %d: item %d (positions %d-%d) holds \"%.40s\", which is "
                     "not 0 or 1",
                     fname, lineno, k + 1, items[k].first_col, items[k].last_col, text.c_str());
-            }
             if (text == "1") {
                 correct[k] += 1.0;
                 total++;
@@ -57,7 +55,7 @@ double reliability_kr20(const char* fname, int nitems, const FIXED_FIELD* items)
         }
         totals.push_back(total);
     }
-    std::fclose(f);
+    f.close();
     if (totals.empty())
         detail::fatal_format("In file %s: no item responses to estimate KR-20 from", fname);
 

@@ -22,9 +22,10 @@ bool no_file(const char* name)
     return !name || std::strcmp(name, "NULL") == 0;
 }
 
-std::FILE* open_input(const char* name, const char* failure)
+// The file stays open while a reader may end; the handle closes it on unwind.
+detail::File open_input(const char* name, const char* failure)
 {
-    std::FILE* f = name ? std::fopen(name, "r") : nullptr;
+    detail::File f(name ? std::fopen(name, "r") : nullptr);
     if (!f) fatal_exit(failure);
     return f;
 }
@@ -32,17 +33,14 @@ std::FILE* open_input(const char* name, const char* failure)
 std::vector<IRT_ITEM> read_items(const char* name, const char* which, const char* failure,
                                  IRT_FORMS* StInfo)
 {
-    std::FILE* f = open_input(name, failure);
-    std::vector<IRT_ITEM> items = ItemInfoRead(f, which, StInfo, name);
-    std::fclose(f);
-    return items;
+    const detail::File f = open_input(name, failure);
+    return ItemInfoRead(f.get(), which, StInfo, name);
 }
 
 void read_theta(const char* name, const char* which, const char* failure, IRT_FORMS* StInfo)
 {
-    std::FILE* f = open_input(name, failure);
-    ThetaInfoRead(f, which, StInfo, name);
-    std::fclose(f);
+    const detail::File f = open_input(name, failure);
+    ThetaInfoRead(f.get(), which, StInfo, name);
 }
 
 // The moments of the raw scores of fit under its three distributions, on

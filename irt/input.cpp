@@ -1,6 +1,7 @@
 // Readers of item parameter, common-item and ability distribution files, and
 // the functions that release what they filled.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -56,6 +57,10 @@ public:
         if (!next())
             detail::fatal_format("%s ends at line %d where %s was expected", desc_.c_str(), line_,
                                  what.c_str());
+        // A NUL byte would cut the token short wherever it is shown or converted.
+        if (tok_.find('\0') != std::string::npos)
+            detail::fatal_format("%s, line %d: %s holds a NUL byte; the file must be plain text",
+                                 desc_.c_str(), line_, what.c_str());
         return tok_;
     }
 
@@ -384,6 +389,13 @@ void ThetaInfoRead(std::FILE* file, const char* which, IRT_FORMS* StInfo, const 
         detail::fatal_format(
             "%s: the weights of the %d ability points sum to 0; they need a "
             "positive total",
+            in.desc().c_str(), n);
+    // The criteria and mixtures divide by the total: an infinite one would
+    // turn every weight into 0 and every mixture into something not a number.
+    if (!std::isfinite(total))
+        detail::fatal_format(
+            "%s: the weights of the %d ability points sum to more than the largest number; "
+            "they need a finite total",
             in.desc().c_str(), n);
 
     if (old) {

@@ -23,9 +23,10 @@ bool is_null_name(const char* name)
     return !name || std::strcmp(name, "NULL") == 0;
 }
 
-std::FILE* open_input(const char* name, const char* failure)
+// The file stays open while a reader may end; the handle closes it on unwind.
+detail::File open_input(const char* name, const char* failure)
 {
-    std::FILE* f = std::fopen(name, "r");
+    detail::File f(name ? std::fopen(name, "r") : nullptr);
     if (!f) fatal_exit(failure);
     return f;
 }
@@ -172,26 +173,22 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
     IRT_FORMS StInfo;
 
     // 1-2. Input.
-    std::FILE* f = open_input(ItemNewFile, "can't open file for new form items \n");
-    std::vector<IRT_ITEM> NewItems = ItemInfoRead(f, "new", &StInfo, ItemNewFile);
-    std::fclose(f);
+    detail::File f = open_input(ItemNewFile, "can't open file for new form items \n");
+    std::vector<IRT_ITEM> NewItems = ItemInfoRead(f.get(), "new", &StInfo, ItemNewFile);
     f = open_input(ItemOldFile, "can't open file for old form items \n");
-    std::vector<IRT_ITEM> OldItems = ItemInfoRead(f, "old", &StInfo, ItemOldFile);
-    std::fclose(f);
+    std::vector<IRT_ITEM> OldItems = ItemInfoRead(f.get(), "old", &StInfo, ItemOldFile);
     f = open_input(ItemCommonFile, "can't open file for common items\n");
     std::vector<IRT_PAIR> pairs =
-        ItemPairsRead(f, NewItems.data(), OldItems.data(), &StInfo, ItemCommonFile);
-    std::fclose(f);
+        ItemPairsRead(f.get(), NewItems.data(), OldItems.data(), &StInfo, ItemCommonFile);
 
     const bool dists = !is_null_name(DistNewFile) && !is_null_name(DistOldFile);
     if (dists) {
         f = open_input(DistNewFile, "can't open file for new form ability distribution \n");
-        ThetaInfoRead(f, "new", &StInfo, DistNewFile);
-        std::fclose(f);
+        ThetaInfoRead(f.get(), "new", &StInfo, DistNewFile);
         f = open_input(DistOldFile, "can't open file for old form ability distribution \n");
-        ThetaInfoRead(f, "old", &StInfo, DistOldFile);
-        std::fclose(f);
+        ThetaInfoRead(f.get(), "old", &StInfo, DistOldFile);
     }
+    f.close();
 
     // 3. Heading.
     detail::print_title(fp, title);

@@ -13,7 +13,9 @@
 
 namespace scorelink::detail {
 
-#if defined(__GNUC__)
+// Clang defines __GNUC__ too but has no __builtin_shuffle: it takes the
+// plain loops.
+#if defined(__GNUC__) && !defined(__clang__)
 // Two doubles and four, with the 64-bit integers of the same size.
 typedef double VecD2 __attribute__((vector_size(16)));
 typedef std::uint64_t VecU2 __attribute__((vector_size(16)));

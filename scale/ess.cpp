@@ -65,19 +65,17 @@ void read_table(const char* fname, double minp, double maxp, double incp, Matrix
     const int rows = ncat_p + 2;
     if (yct.rows() != 2 || yct.cols() != rows) yct.assign(2, rows, 0.0);
 
-    std::FILE* f = detail::open_or_die(fname, "r");
-    detail::LineFields lines(f, fname);
+    detail::File f = detail::open_or_die(fname, "r");
+    detail::LineFields lines(f.get(), fname);
     std::vector<int> line_of;
     detail::size_vector(line_of, static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; i++) {
-        if (!lines.next()) {
-            std::fclose(f);
+        if (!lines.next())
             detail::fatal_detail(
                 "end-of-file encountered before expected in ReadRawToSSConvTable()",
                 "In file %s: %d rows were read, but raw scores %g to %g by %g need %d (a row "
                 "for each raw score, one below and one above)",
                 fname, i, minp, maxp, incp, rows);
-        }
         const double raw = lines.real(1);
         const double ss = lines.real(2);
         // Interpolation needs the raw scores in increasing order.
@@ -89,7 +87,7 @@ void read_table(const char* fname, double minp, double maxp, double incp, Matrix
         yct[1][i] = ss;
         line_of[i] = lines.line();
     }
-    std::fclose(f);
+    f.close();
 
     const int i = first_off_grid(yct, minp, incp, ncat_p);
     if (i > 0)

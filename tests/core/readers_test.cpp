@@ -1,5 +1,6 @@
 // Readers of score files, the fixed-column converter and the scanners.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -248,4 +249,94 @@ TEST(SkipRestOfLine, StopsAfterLineFeedOrCarriageReturn)
     sl::skip_rest_of_line(f);
     EXPECT_EQ(std::fgetc(f), EOF);
     std::fclose(f);
+}
+
+TEST(ReadersUnwinding, EveryReaderClosesItsFilesWhenAHandlerTakesTheEndingOver)
+{
+    // Each call ends while its file (both files, for the converter) is open;
+    // a throwing handler unwinds it, and the files must be closed.
+    TempDir dir;
+    write_file("word.dat", "p 1\np score\n");
+    write_file("low.dat", "p 1\np -1\n");
+    write_file("freq.dat", "0 1\n1 x\n");
+    write_file("biv.dat", "1 1\n2\n");
+    write_file("fixed.dat", std::string(36, '1') + "ab 3\n");
+    write_file("items.dat", "101\n1x1\n");
+    const sl::FIXED_FIELD fields[2] = {{0, 37, 38}, {0, 39, 40}};
+    const sl::FIXED_FIELD items[3] = {{0, 1, 1}, {0, 2, 2}, {0, 3, 3}};
+    sl::USTATS s;
+    sl::BSTATS b;
+    double lo = 0.0, hi = 0.0, mts[4];
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ReadRawGet_USTATS, not a number",
+         [&] { sl::ReadRawGet_USTATS("word.dat", 2, 0, 5, 1, 'X', &s); },
+         "In file word.dat, line 2: column 2 holds \"score\", which is not a number"},
+        {"ReadRawGet_USTATS, below the scale",
+         [&] { sl::ReadRawGet_USTATS("low.dat", 2, 0, 5, 1, 'X', &s); }, " < min"},
+        {"ReadFdGet_USTATS", [&] { sl::ReadFdGet_USTATS("freq.dat", 1, 2, 0, 4, 1, 'X', &s); },
+         "In file freq.dat, line 2: column 2 holds \"x\", which is not a whole number"},
+        {"ReadRawGet_BSTATS",
+         [&] { sl::ReadRawGet_BSTATS("biv.dat", 1, 2, 0, 4, 1, 0, 2, 1, 'X', 'V', &b); },
+         "In file biv.dat, line 2: column 2 is wanted but the line has 1 field"},
+        {"convert_fixed_columns",
+         [&] { sl::convert_fixed_columns("fixed.dat", 2, fields, "o.dat"); },
+         "In file fixed.dat, line 1: positions 37-38 hold \"ab\", which is not a whole number"},
+        {"scan_column_range", [&] { sl::scan_column_range("word.dat", 2, &lo, &hi); },
+         "In file word.dat, line 2: column 2 holds \"score\""},
+        {"scan_column_moments", [&] { sl::scan_column_moments("word.dat", 2, mts, &lo, &hi); },
+         "In file word.dat, line 2: column 2 holds \"score\""},
+        {"reliability_kr20", [&] { sl::reliability_kr20("items.dat", 3, items); },
+         "In file items.dat, line 2: item 2 (positions 2-2) holds \"x\", which is not 0 or 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(sl::testing::ending_closing_files(c.call).find(c.message), std::string::npos);
+    }
+}
+
+TEST(ScanColumn, MomentsBeyondDoublePrecisionAreRefused)
+{
+    // Deviations of +-a around the mean 0 have s.d. a, skewness 0 and
+    // kurtosis 1 at any scale that doubles hold; beyond it (a^4 overflowing,
+    // or the square of the variance underflowing) the moments would come out
+    // infinite, not numbers, or 0.
+    TempDir dir;
+    struct Case {
+        const char* text;
+        double sd;  // 0: refused
+    };
+    const Case cases[] = {
+        {"a 1e70\nb -1e70\n", 1e70}, {"a 1e-70\nb -1e-70\n", 1e-70},
+        {"a 1e100\nb -1e100\n", 0},  // a^4 overflows
+        {"a 1e308\nb 1e308\n", 0},   // the sum overflows
+        {"a 0\nb 1e-100\n", 0},      // the variance squared underflows
+        {"a 0\nb 2e-170\n", 0},      // the variance underflows: s.d. 0
+    };
+    for (const Case& c : cases) {
+        write_file("col.dat", c.text);
+        double lo, hi, mts[4];
+        if (c.sd > 0) {
+            EXPECT_EQ(sl::scan_column_moments("col.dat", 2, mts, &lo, &hi), 2) << c.text;
+            EXPECT_EQ(mts[0], 0.0) << c.text;
+            EXPECT_DOUBLE_EQ(mts[1], c.sd) << c.text;
+            EXPECT_EQ(mts[2], 0.0) << c.text;
+            EXPECT_NEAR(mts[3], 1.0, 1e-12) << c.text;
+        } else {
+            EXPECT_FATAL(sl::scan_column_moments("col.dat", 2, mts, &lo, &hi),
+                         "In file col.dat: the moments of the [0-9]+ values of column 2 \\(from "
+                         ".*\\) are beyond the range of double precision; rescale the values")
+                << c.text;
+        }
+    }
+    // Values that do not differ keep an s.d. of 0.
+    write_file("col.dat", "a 5\nb 5\n");
+    double lo, hi, mts[4];
+    EXPECT_EQ(sl::scan_column_moments("col.dat", 2, mts, &lo, &hi), 2);
+    EXPECT_EQ(mts[0], 5.0);
+    EXPECT_EQ(mts[1], 0.0);
 }

@@ -1,6 +1,8 @@
 // Readers of item parameter, common-item and ability distribution files:
 // fields as stored, model tokens, matching of common items, and the endings
 // for malformed input.
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,12 @@ TEST(ItemInfoRead, MalformedFilesEndWithTheFileAndLine)
         sl::IRT_FORMS st;
         EXPECT_FATAL(read_items(c.text, "new", &st, "f.par"), literal(c.message)) << c.text;
     }
+    // A NUL byte within a number does not end it quietly.
+    sl::IRT_FORMS nul;
+    EXPECT_FATAL(read_items(std::string("1\n1 L3 2 0 1 1.7\n 1.0 0") + '\0' + "5 0.2\n", "new",
+                            &nul, "f.par"),
+                 literal("Item parameter file \"f.par\", line 3: the difficulty b of item 1 (ID 1) "
+                         "holds a NUL byte; the file must be plain text"));
     // Without a file name the message names the kind of file.
     sl::IRT_FORMS st;
     EXPECT_FATAL(read_items("1\n", "new", &st),
@@ -383,6 +391,10 @@ TEST(ThetaInfoRead, MalformedFilesEndWithTheFileAndLine)
         {"-3\n",
          "Ability distribution file \"t.dat\", line 1: the number of ability points "
          "must not be negative, found -3"},
+        // Weights are divided by their total, which must be a number.
+        {"2\n0 1e308\n1 1e308\n",
+         "Ability distribution file \"t.dat\": the weights of the 2 ability points sum to "
+         "more than the largest number; they need a finite total"},
     };
     for (const Case& c : cases) {
         sl::IRT_FORMS st;
@@ -404,4 +416,59 @@ TEST(IrtFree, ReleasesItemsAndPairs)
     EXPECT_TRUE(od.empty());
     EXPECT_EQ(pairs.capacity(), 0u);
     EXPECT_EQ(nw.capacity(), 0u);
+}
+
+TEST(IrtInputUnwinding, TheWrappersCloseTheFileAReaderEndsIn)
+{
+    // A throwing ending handler unwinds the wrappers out of a reader that
+    // ends while the wrapper holds the file open.
+    sl::testing::TempDir dir;
+    sl::testing::write_file("x.par", irt_fixtures::kNewItems);
+    sl::testing::write_file("y.par", irt_fixtures::kOldItems);
+    sl::testing::write_file("bad.par", "2\n1 L3 2 0 1 1.7\n 1.0 abc 0.2\n");
+    sl::testing::write_file("c.txt", "1\n1 eleven\n");
+    sl::testing::write_file("good.txt", irt_fixtures::kCommon);
+    sl::testing::write_file("x.theta", irt_fixtures::kNewTheta);
+    sl::testing::write_file("bad.theta", "2\n0 1\n1 x\n");
+    const std::string bad_items = "Item parameter file \"bad.par\", line 3";
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string message;
+    };
+    sl::IRT_FORMS st;
+    sl::IRT_FITDIST nf, of;
+    sl::IRT_EQRESULT res;
+    sl::IRT_SETUP setup;
+    sl::INALL inall;
+    sl::RAWEQ_RESULTS r;
+    auto equate = [&](const char* x, const char* tx) {
+        sl::Wrapper_IrtEquate('C', 'A', 0.5, x, "y.par", tx, "x.theta", &nf, &of, &res, &st,
+                              nullptr, &setup, &inall, &r);
+    };
+    auto link = [&](const char* x, const char* common, const char* tx) {
+        std::FILE* out = std::fopen("link.out", "w");
+        try {
+            sl::Wrapper_IrtLink(out, "t", x, "y.par", common, tx, "x.theta", 1, 0, 0, 1, 0, 1, 0, 0,
+                                1, 0, "NULL", 0);
+        } catch (...) {
+            std::fclose(out);
+            throw;
+        }
+        std::fclose(out);
+    };
+    const Case cases[] = {
+        {"Wrapper_IrtEquate, items", [&] { equate("bad.par", "x.theta"); }, bad_items},
+        {"Wrapper_IrtEquate, ability", [&] { equate("x.par", "bad.theta"); },
+         "Ability distribution file \"bad.theta\", line 3"},
+        {"Wrapper_IrtLink, items", [&] { link("bad.par", "c.txt", "x.theta"); }, bad_items},
+        {"Wrapper_IrtLink, common items", [&] { link("x.par", "c.txt", "x.theta"); },
+         "Common-item file \"c.txt\", line 2"},
+        {"Wrapper_IrtLink, ability", [&] { link("x.par", "good.txt", "bad.theta"); },
+         "Ability distribution file \"bad.theta\", line 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(sl::testing::ending_closing_files(c.call).find(c.message), std::string::npos);
+    }
 }

@@ -47,7 +47,7 @@ inline std::FILE* text_stream(const std::string& text)
 {
     std::FILE* f = std::tmpfile();
     if (!f) throw std::runtime_error("tmpfile failed");
-    std::fputs(text.c_str(), f);
+    std::fwrite(text.data(), 1, text.size(), f);
     std::rewind(f);
     return f;
 }

@@ -91,6 +91,16 @@ TEST(ReadRawToSSConvTable, MalformedFilesEndTheProgram)
     EXPECT_FATAL(sl::ReadRawToSSConvTable("first.dat", 0, 2, 1, yct),
                  "In file first.dat, line 2: raw score 0 is lower than the raw score 0.5 before "
                  "it");
+    // A throwing ending handler unwinds the reader with its file closed, at
+    // the end of the file and at a malformed row alike.
+    EXPECT_NE(sl::testing::ending_closing_files([&] {
+                  sl::ReadRawToSSConvTable("short.dat", 0, 2, 1, yct);
+              }).find("end-of-file encountered before expected"),
+              std::string::npos);
+    EXPECT_NE(sl::testing::ending_closing_files([&] {
+                  sl::ReadRawToSSConvTable("word.dat", 0, 2, 1, yct);
+              }).find("In file word.dat, line 3: column 2 holds \"abc\""),
+              std::string::npos);
 }
 
 TEST(EssConvert, InterpolatesAndBoundsByTheTable)

@@ -2,6 +2,7 @@
 
 #include "core/support.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -133,6 +134,35 @@ void complete_table(BSTATS* b)
     b->data_min2 = b->min2;
     b->data_max2 = b->max2;
     detail::complete_bstats(b, n, cross, "complete_table: the table does not add up");
+}
+
+namespace {
+
+// The open file descriptors among the first 1024.
+std::vector<int> open_descriptors()
+{
+    std::vector<int> open;
+    for (int fd = 0; fd < 1024; fd++)
+        if (fcntl(fd, F_GETFD) != -1) open.push_back(fd);
+    return open;
+}
+
+}  // namespace
+
+std::string ending_closing_files(const std::function<void()>& call)
+{
+    const std::vector<int> before = open_descriptors();
+    const EndingHandler previous = set_ending_handler(throw_ending);
+    std::string message;
+    try {
+        call();
+        ADD_FAILURE() << "the call returned instead of ending";
+    } catch (const EndingError& e) {
+        message = e.what();
+    }
+    set_ending_handler(previous);
+    EXPECT_EQ(open_descriptors(), before) << "a file opened before the ending is still open";
+    return message;
 }
 
 }  // namespace scorelink::testing

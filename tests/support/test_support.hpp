@@ -72,6 +72,11 @@ struct RefusedReport {
 // expect_report_refused for every case of the table.
 void expect_reports_refused(const std::vector<RefusedReport>& cases);
 
+// Runs call with the throwing ending handler (throw_ending) installed and
+// returns the message of the ending it must reach; the test fails when it
+// returns instead, or when a file it opened is still open afterwards.
+std::string ending_closing_files(const std::function<void()>& call);
+
 // For death tests: messages written to standard output go to standard error
 // (where the death test looks for them), and standard input is empty so that
 // the wait for a key returns at once.
