@@ -3,10 +3,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "boot/resample_detail.hpp"
@@ -321,7 +323,11 @@ void replicate(const Bootstrappable* equating, INALL* inall, const Sources& src,
 // thread adds each slot's results to the sums in replication order before it
 // draws into the slot again (equating queued batches itself while it waits). Handing over
 // replications in batches keeps the cost of waking threads small next to the draws. A record's
-// first replication sizes it (as replication 1 does); later ones overwrite it.
+// first replication sizes it (as replication 1 does); later ones overwrite it. An ending that a
+// throwing ending handler turns into an exception while a slot is equated, on whichever thread,
+// is kept with the slot and thrown on the calling thread when the slot's turn comes, so that
+// replications end the bootstrap in the order of the serial loop and no exception leaves a
+// worker.
 class Pipeline {
 public:
     static constexpr int kBatch = 8;
@@ -381,6 +387,7 @@ private:
         bool sized[kBatch] = {};
         int count = 0;  // replications drawn and not yet added to the sums
         bool done = false;
+        std::exception_ptr error;  // what ended the equating of the batch
     };
 
     // Lets the workers finish and waits for them.
@@ -417,9 +424,13 @@ private:
 
     void equate(INALL* own, Slot& slot) const
     {
-        for (int t = 0; t < slot.count; t++) {
-            equating_->equate(own, slot.rep[t], slot.b[t]);
-            if (with_scale_) scale_scores(own, yct_file_, slot.b[t]);
+        try {
+            for (int t = 0; t < slot.count; t++) {
+                equating_->equate(own, slot.rep[t], slot.b[t]);
+                if (with_scale_) scale_scores(own, yct_file_, slot.b[t]);
+            }
+        } catch (...) {
+            slot.error = std::current_exception();
         }
     }
 
@@ -443,6 +454,10 @@ private:
             other->done = true;
         }
         lock.unlock();
+        if (slot.error) {
+            slot.count = 0;
+            std::rethrow_exception(std::exchange(slot.error, nullptr));
+        }
         for (int t = 0; t < slot.count; t++) sums.add(slot.b[t]);
         slot.count = 0;
     }
