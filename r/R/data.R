@@ -304,6 +304,8 @@ bstats.data.frame <- function(x, columns = c(1, 2), scale1 = NULL, scale2 = NULL
 #'   (character positions from 1; \code{"first-lastr"} for a real number) or
 #'   \code{c(first, last)}. One field gives a \code{scorelink_ustats}, two a
 #'   \code{scorelink_bstats}.
+#' @param name \code{read_fixed}: the name the reports show for the data
+#'   (default: \code{file}).
 #' @return A \code{scorelink_ustats} (\code{\link{ustats}}) or
 #'   \code{scorelink_bstats} (\code{\link{bstats}}) object.
 #' @examples
@@ -375,9 +377,10 @@ read_bivariate <- function(file, scale1, scale2, columns = c(1, 2), ids = c("X",
 
 #' @rdname read_frequencies
 #' @export
-read_fixed <- function(file, fields, scale1, scale2 = NULL, ids = c("X", "V")) {
+read_fixed <- function(file, fields, scale1, scale2 = NULL, ids = c("X", "V"), name = NULL) {
   call <- sys.call()
   file <- .file(file, "file", call = call)
+  name <- if (is.null(name)) file else .string(name, "name", call = call)
   if (is.numeric(fields) && length(fields) == 2L) fields <- list(fields)
   fields <- as.list(fields)
   if (!(length(fields) %in% 1:2)) .stop("give one or two fields", call = call)
@@ -395,7 +398,7 @@ read_fixed <- function(file, fields, scale1, scale2 = NULL, ids = c("X", "V")) {
   }
   temp <- tempfile("scorelink-fields-")
   on.exit(unlink(temp))
-  f <- .lib(cpp_read_fixed(file, m, s1, s2, ids[1L], ids[2L], file, temp), call)
+  f <- .lib(cpp_read_fixed(file, m, s1, s2, ids[1L], ids[2L], name, temp), call)
   if (nrow(m) == 1L) .new_ustats(f) else .new_bstats(f)
 }
 

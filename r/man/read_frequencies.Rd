@@ -13,7 +13,7 @@ read_scores(file, scale, column = 1, id = "X")
 
 read_bivariate(file, scale1, scale2, columns = c(1, 2), ids = c("X", "Y"))
 
-read_fixed(file, fields, scale1, scale2 = NULL, ids = c("X", "V"))
+read_fixed(file, fields, scale1, scale2 = NULL, ids = c("X", "V"), name = NULL)
 }
 \arguments{
 \item{file}{The file name.}
@@ -31,6 +31,9 @@ two scores (\code{read_bivariate}).}
 (character positions from 1; \code{"first-lastr"} for a real number) or
 \code{c(first, last)}. One field gives a \code{scorelink_ustats}, two a
 \code{scorelink_bstats}.}
+
+\item{name}{\code{read_fixed}: the name the reports show for the data
+(default: \code{file}).}
 }
 \value{
 A \code{scorelink_ustats} (\code{\link{ustats}}) or

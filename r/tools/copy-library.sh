@@ -4,9 +4,12 @@
 # the package (and a tarball made by R CMD build) compiles on its own. Run by
 # configure when the package sits in the repository; run it before R CMD
 # build. Files that did not change keep their time stamps (and objects).
+#
+# Usage: tools/copy-library.sh [REPOSITORY]  (default: the package's parent
+# folder, as in the repository's r/).
 set -eu
 pkg=$(cd "$(dirname "$0")/.." && pwd)
-root=$(cd "$pkg/.." && pwd)
+root=$(cd "${1:-$pkg/..}" && pwd)
 if [ ! -f "$root/include/scorelink/scorelink.hpp" ] || [ ! -d "$root/core" ]; then
   echo "copy-library.sh: $root is not the scorelink repository" >&2
   exit 1
