@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "boot/resample_detail.hpp"
@@ -102,8 +103,12 @@ void for_each_draw(int n, int* seed, U&& on_u, Y&& on_y)
             i++;
             continue;
         }
+        // The shuffle table is worked on in a local copy: in a shared
+        // library every address of thread-local storage is a call, which
+        // the compiler would otherwise repeat inside the loop.
         GeneratorState& g = g_state;
-        int* const table = g.table;
+        int table[32];
+        std::copy(std::begin(g.table), std::end(g.table), table);
         int s1 = *seed, s2 = g.s2, j = g.index;
         const auto shuffle = [&](int next1, int next2) {
             int y = table[j] - next2;
@@ -131,6 +136,7 @@ void for_each_draw(int n, int* seed, U&& on_u, Y&& on_y)
             }
         }
         *seed = s1;
+        std::copy(std::begin(table), std::end(table), g.table);
         g.s2 = s2;
         g.index = j;
     }
