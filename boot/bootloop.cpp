@@ -259,6 +259,11 @@ const Bootstrappable* start(const char* who, INALL* inall, int nboot, const int*
             "\n%s: nboot = %d; bootstrap standard errors need at least 2 "
             "replications",
             who, nboot);
+    if (inall->family != EquatingFamily::none && inall->family != EquatingFamily::observed)
+        detail::fatal_format(
+            "\n%s: the settings were written by %s, which the bootstrap does not replicate; call "
+            "its wrapper with rep 1, 2, ... on resampled data instead",
+            who, equating_family_name(inall->family));
     const Bootstrappable* equating = find_bootstrappable(inall->design, inall->smooth);
     if (!equating) {
         // No design code: the settings were never written.

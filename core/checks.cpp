@@ -119,11 +119,41 @@ void require_code(const char* who, const char* what, char code, const char* code
     fatal_format("\n%s: %s %s is not one of %s", who, what, CodeText(code).text, list);
 }
 
+}  // namespace scorelink::detail
+
+namespace scorelink {
+
+const char* equating_family_name(EquatingFamily f)
+{
+    switch (f) {
+    case EquatingFamily::observed: return "observed-score or presmoothed equating";
+    case EquatingFamily::kernel: return "kernel equating";
+    case EquatingFamily::continuized: return "continuized log-linear equating";
+    case EquatingFamily::postsmoothing: return "cubic-spline postsmoothing";
+    case EquatingFamily::irt: return "IRT equating";
+    case EquatingFamily::none: break;
+    }
+    return "no wrapper";
+}
+
+}  // namespace scorelink
+
+namespace scorelink::detail {
+
+void require_family(const char* who, const INALL* inall, EquatingFamily family)
+{
+    if (inall->family == family || inall->family == EquatingFamily::none) return;
+    fatal_format("\n%s: the settings were written by %s, not by %s; print them with the report of "
+                 "their wrapper",
+                 who, equating_family_name(inall->family), equating_family_name(family));
+}
+
 void require_report_settings(const char* who, const INALL* inall, char design, char smooth,
-                             const char* wrapper)
+                             const char* wrapper, EquatingFamily family)
 {
     require_pointer(who, "inall", inall);
     require_equating_settings(who, inall, false);
+    require_family(who, inall, family);
     if (inall->design == design && inall->smooth == smooth) return;
     fatal_format(
         "\n%s: the settings are those of design %s with smoothing %s, not those that %s "

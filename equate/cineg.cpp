@@ -245,6 +245,7 @@ void store_cineg_settings(const char* who, char design, char smooth, double w1, 
                           double rv1, double rv2, const BSTATS* xv, const BSTATS* yv,
                           const CinegMethod& m, INALL* inall)
 {
+    inall->family = EquatingFamily::observed;
     inall->xfile = xv->filename;
     inall->yfile = yv->filename;
     inall->xv = xv;

@@ -17,6 +17,7 @@ void store_single_settings(char design, char method, char smooth, double min, do
                            double inc, const int* xfd, int n, INALL* inall)
 {
     static const char* const label[] = {"   y-equiv"};
+    inall->family = EquatingFamily::observed;
     inall->design = design;
     inall->method = method;
     inall->smooth = smooth;

@@ -104,6 +104,7 @@ void Wrapper_IrtEquate(char design, char method, double w1, const char* ItemNewF
     // arrays hold, so that every location count taken from it is nRaws.
     const int nx = NewForm->nRaws;
     inall->bootrep = 0;
+    inall->family = EquatingFamily::irt;
     inall->design = design;
     inall->method = method;
     inall->w1 = w1;

@@ -242,6 +242,7 @@ void Wrapper_Smooth_CubSpl(char design, INALL* inall_xy, const RAWEQ_RESULTS* r_
         static const char* const label[] = {"     equiv"};
         inall->xfile = inall_xy->xfile;
         inall->yfile = inall_xy->yfile;
+        inall->family = EquatingFamily::postsmoothing;
         inall->design = design;
         inall->method = inall_xy->method;
         inall->smooth = 'S';

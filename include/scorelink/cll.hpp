@@ -214,3 +214,5 @@ int cll_equate_fe(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, doubl
 int cll_equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq);
 
 }  // namespace scorelink
+
+#include "scorelink/cll/wrappers.hpp"

@@ -122,6 +122,15 @@ private:
 // Records shared by the readers, wrappers, conversions and reports
 // ---------------------------------------------------------------------------
 
+// The family of wrappers that wrote the settings of an INALL (on its call
+// with rep 0): observed-score and presmoothed equipercentile equating
+// (the equatings the bootstrap replicates), kernel, continuized log-linear,
+// cubic-spline postsmoothing or IRT equating. none: written by hand.
+enum class EquatingFamily { none, observed, kernel, continuized, postsmoothing, irt };
+
+// The family's name in messages ("kernel equating", ...).
+const char* equating_family_name(EquatingFamily f);
+
 struct BB_FIT;
 struct ULL_FIT;
 struct BLL_FIT;
@@ -215,6 +224,10 @@ struct INALL {
     const BLL_FIT* bllxy = nullptr;
     const CUBSPL_FIT* cubspl = nullptr;
     const IRT_SETUP* irt_setup = nullptr;
+    // Which family of wrappers wrote the settings: the bootstrap replicates
+    // observed-score and presmoothed equatings only, and each report reads
+    // the settings of its own family.
+    EquatingFamily family = EquatingFamily::none;
 };
 
 // The replication rule of every equating wrapper: rep 0 equates the actual

@@ -143,3 +143,5 @@ void kernel_see_pse_fixed_h(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double
 void kernel_see_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq, double* se);
 
 }  // namespace scorelink
+
+#include "scorelink/kernel/wrappers.hpp"
