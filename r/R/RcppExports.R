@@ -29,6 +29,26 @@ cpp_equate_cg_loglin <- function(fxv, fyv, method, w1, anchor, rv1, rv2) {
     .Call(`_scorelink_cpp_equate_cg_loglin`, fxv, fyv, method, w1, anchor, rv1, rv2)
 }
 
+cpp_equate_rg_continuized <- function(fx, fy, kernel) {
+    .Call(`_scorelink_cpp_equate_rg_continuized`, fx, fy, kernel)
+}
+
+cpp_equate_sg_continuized <- function(fxy, kernel) {
+    .Call(`_scorelink_cpp_equate_sg_continuized`, fxy, kernel)
+}
+
+cpp_equate_cb_continuized <- function(f1, f2, wx, wy, kernel) {
+    .Call(`_scorelink_cpp_equate_cb_continuized`, f1, f2, wx, wy, kernel)
+}
+
+cpp_equate_cg_continuized <- function(fxv, fyv, method, w1, anchor, rv1, rv2, kernel) {
+    .Call(`_scorelink_cpp_equate_cg_continuized`, fxv, fyv, method, w1, anchor, rv1, rv2, kernel)
+}
+
+cpp_kernel_se <- function(run) {
+    .Call(`_scorelink_cpp_kernel_se`, run)
+}
+
 cpp_postsmooth <- function(xy, yx, se_xy, se_yx, prlow, prhigh, s) {
     .Call(`_scorelink_cpp_postsmooth`, xy, yx, se_xy, se_yx, prlow, prhigh, s)
 }

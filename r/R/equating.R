@@ -31,20 +31,40 @@
 }
 
 .unknown_method <- function(name, known, design, presmoothed, call) {
-  smooth <- if (presmoothed) " with presmoothing" else ""
+  smooth <- if (is.character(presmoothed)) paste0(" with ", presmoothed, " equating") else
+    if (presmoothed) " with presmoothing" else ""
   .stop("\"", name, "\" is not a method of the ", design, " design", smooth, "; choose ",
         paste0("\"", known, "\"", collapse = ", "), " or \"all\"", call = call)
 }
 
-.rs_method_codes <- function(method, presmoothed, design, call) {
+.rs_method_codes <- function(method, presmoothed, design, call, family = NULL) {
   known <- if (presmoothed) "equipercentile" else names(.rs_codes)
   codes <- character()
   for (name in .method_names(method, call)) {
     new <- if (name == "all") .rs_codes[known] else if (name %in% known) .rs_codes[[name]] else
-      .unknown_method(name, known, design, presmoothed, call)
+      .unknown_method(name, known, design, if (is.null(family)) presmoothed else family, call)
     codes <- union(codes, unname(new))
   }
   codes
+}
+
+# The one wrapper code of a kernel or continuized log-linear CINEG equating
+# (family: "kernel" or "loglinear"); neither has modified frequency
+# estimation.
+.cg_continuized_code <- function(method, family, call) {
+  names_ok <- c("fe", "frequency-estimation", "chained", "chained-equipercentile", "fe-chained")
+  wanted <- character()
+  for (name in .method_names(method, call)) {
+    kind <- if (name == "all") c("FE", "ChainedE") else if (name == "chained") "ChainedE" else
+      .cg_names[[name]]
+    if (is.null(kind) || kind[1L] %in% c("M", "L")) .unknown_method(name, names_ok, "CINEG", family, call)
+    if ("MFE" %in% kind) {
+      .stop(family, " equating has no modified frequency estimation; choose \"fe\", ",
+            "\"chained\", \"fe-chained\" or \"all\", not \"", name, "\"", call = call)
+    }
+    wanted <- c(wanted, kind)
+  }
+  .cg_equipercentile(wanted)
 }
 
 .cg_method_codes <- function(method, presmoothed, with_mfe, call) {
@@ -139,6 +159,40 @@
 
 .fit_classes <- c("scorelink_betabin", "scorelink_loglinear")
 
+# Kernel (TRUE) or continuized log-linear (FALSE) equating, or neither (NULL).
+.continuization <- function(value, presmooth, call) {
+  if (is.null(value)) return(NULL)
+  kernel <- .choice(value, c(kernel = TRUE, loglinear = FALSE), "continuize", call = call)
+  if (is.null(presmooth)) {
+    .stop("continuize = \"", value, "\" equates through log-linear fits: give presmooth",
+          call = call)
+  }
+  kernel
+}
+
+.continuized_smoothing <- function(kernel) if (kernel) "kernel" else "continuized"
+# The column of a random-groups, single-group or counterbalanced equating,
+# as the command-line program names it.
+.continuized_key <- function(kernel) if (kernel) "kernel" else "cll"
+
+# The delta-method standard errors of a kernel equating (one column per
+# method; none for the reserved MFE column). The library's routines write
+# their diagnostic file Bmatrix.out to the current folder: here a folder of
+# the session's own.
+.kernel_se <- function(eq, call) {
+  se <- do.call(cbind, lapply(eq$runs, function(r) .in_temp_dir(t(.lib(cpp_kernel_se(r$ptr), call)))))
+  dimnames(se) <- list(NULL, eq$methods)
+  se
+}
+
+# Evaluates code with the session's temporary folder as the current folder
+# (for the library's kernel routines, which write Bmatrix.out there).
+.in_temp_dir <- function(code) {
+  old <- setwd(tempdir())
+  on.exit(setwd(old))
+  force(code)
+}
+
 #' Random-groups equating
 #'
 #' Equates form X to form Y from two independent groups, one per form, by
@@ -153,6 +207,12 @@
 #'   With presmoothing only \code{"equipercentile"}.
 #' @param presmooth \code{NULL}, or the list of the two fits of \code{x} and
 #'   \code{y} (both beta-binomial or both log-linear).
+#' @param continuize \code{NULL} (the default) equates the discrete
+#'   distributions; \code{"kernel"} (kernel equating, with the delta-method
+#'   standard errors in \code{se}) or \code{"loglinear"} (continuized
+#'   log-linear equating) equates the continuous distributions of the
+#'   log-linear fits of \code{presmooth}. The column is named \code{"kernel"}
+#'   or \code{"cll"}.
 #' @return An object of class \code{scorelink_equating}: a list with
 #'   \code{design}, \code{smoothing}, \code{methods}, \code{scores} (the raw
 #'   scores of X), \code{equated} (a matrix, one row per score and one column
@@ -173,7 +233,7 @@
 #' sm <- equate_rg(x, y, presmooth = list(smooth_loglinear(x, 6), smooth_loglinear(y, 6)))
 #' summary(sm)
 #' @export
-equate_rg <- function(x, y, method = "equipercentile", presmooth = NULL) {
+equate_rg <- function(x, y, method = "equipercentile", presmooth = NULL, continuize = NULL) {
   call <- sys.call()
   if (is.null(presmooth) && inherits(x, .fit_classes) && inherits(y, .fit_classes)) {
     presmooth <- list(x, y)
@@ -183,13 +243,22 @@ equate_rg <- function(x, y, method = "equipercentile", presmooth = NULL) {
   x <- .as_ustats(x, "x", call = call)
   y <- .as_ustats(y, "y", call = call)
   inputs <- list(x = x, y = y)
+  kernel <- .continuization(continuize, presmooth, call)
   if (is.null(presmooth)) {
     codes <- .rs_method_codes(method, FALSE, "random-groups", call)
     runs <- lapply(codes, function(m) .lib(cpp_equate_rg(x$ptr, y$ptr, m), call))
     return(.new_equating("rg", "none", runs, as.list(.rs_names[codes]), inputs))
   }
   fits <- .checked_fits(inputs, presmooth, .fit_classes, 2L, call)
-  .rs_method_codes(method, TRUE, "random-groups", call)
+  .rs_method_codes(method, TRUE, "random-groups", call, family = continuize)
+  if (!is.null(kernel)) {
+    if (!inherits(fits[[1L]], "scorelink_loglinear")) {
+      .stop(continuize, " equating takes log-linear fits, not ", class(fits[[1L]])[1L], call = call)
+    }
+    run <- .lib(.in_temp_dir(cpp_equate_rg_continuized(fits[[1L]]$ptr, fits[[2L]]$ptr, kernel)), call)
+    return(.continuized_equating("rg", kernel, list(run), list(.continuized_key(kernel)), inputs,
+                                 fits, call))
+  }
   if (inherits(fits[[1L]], "scorelink_betabin")) {
     run <- .lib(cpp_equate_rg_betabin(fits[[1L]]$ptr, fits[[2L]]$ptr), call)
     smoothing <- "betabin"
@@ -214,6 +283,8 @@ equate_rg <- function(x, y, method = "equipercentile", presmooth = NULL) {
 #' @param method As in \code{\link{equate_rg}}.
 #' @param presmooth \code{NULL}, or the bivariate log-linear fit of \code{xy}
 #'   (\code{anchor = "external"}).
+#' @param continuize As in \code{\link{equate_rg}}: \code{"kernel"} or
+#'   \code{"loglinear"} through the fit of \code{presmooth}.
 #' @return A \code{scorelink_equating} object (see \code{\link{equate_rg}}).
 #' @examples
 #' xy <- read_bivariate(scorelink_example("vetramathxy.dat"), c(0, 40), c(0, 40))
@@ -222,7 +293,7 @@ equate_rg <- function(x, y, method = "equipercentile", presmooth = NULL) {
 #' fit <- smooth_loglinear(xy, degree = 4, cross = list(c(1, 1), c(2, 1)))
 #' equate_sg(xy, presmooth = fit)
 #' @export
-equate_sg <- function(xy, method = "equipercentile", presmooth = NULL) {
+equate_sg <- function(xy, method = "equipercentile", presmooth = NULL, continuize = NULL) {
   call <- sys.call()
   if (is.null(presmooth) && inherits(xy, "scorelink_bivariate_loglinear")) {
     presmooth <- xy
@@ -230,6 +301,7 @@ equate_sg <- function(xy, method = "equipercentile", presmooth = NULL) {
   }
   xy <- .as_bstats(xy, "xy", c("X", "Y"), call = call)
   inputs <- list(xy = xy)
+  kernel <- .continuization(continuize, presmooth, call)
   if (is.null(presmooth)) {
     codes <- .rs_method_codes(method, FALSE, "single-group", call)
     runs <- lapply(codes, function(m) .lib(cpp_equate_sg(xy$ptr, m), call))
@@ -237,7 +309,12 @@ equate_sg <- function(xy, method = "equipercentile", presmooth = NULL) {
   }
   fit <- .checked_fits(inputs, presmooth, "scorelink_bivariate_loglinear", 1L, call)[[1L]]
   if (fit$anchor != 0L) .stop("the single-group fit must be made with anchor = \"external\"", call = call)
-  .rs_method_codes(method, TRUE, "single-group", call)
+  .rs_method_codes(method, TRUE, "single-group", call, family = continuize)
+  if (!is.null(kernel)) {
+    run <- .lib(cpp_equate_sg_continuized(fit$ptr, kernel), call)
+    return(.continuized_equating("sg", kernel, list(run), list(.continuized_key(kernel)), inputs,
+                                 list(fit), call))
+  }
   run <- .lib(cpp_equate_sg_loglin(fit$ptr), call)
   eq <- .new_equating("sg", "loglinear", list(run), list("equipercentile"), inputs)
   eq$fits <- list(fit)
@@ -291,6 +368,12 @@ equate_sg <- function(xy, method = "equipercentile", presmooth = NULL) {
 #'   \code{"kr21"} to estimate them from the anchor's mean and sd.
 #' @param presmooth \code{NULL}, or the list of the bivariate log-linear fits
 #'   of \code{xv} and \code{yv} (made with the same \code{anchor}).
+#' @param continuize \code{"kernel"} or \code{"loglinear"}: kernel or
+#'   continuized log-linear equating through the fits of \code{presmooth},
+#'   by \code{"fe"} (frequency estimation; post-stratification for kernel
+#'   equating), \code{"chained"} (or \code{"chained-equipercentile"}),
+#'   \code{"fe-chained"} or \code{"all"} (both); neither family has modified
+#'   frequency estimation.
 #' @return A \code{scorelink_equating} object (see \code{\link{equate_rg}});
 #'   its methods are the library's labels (\code{"Tucker"}, \code{"Lev Obs"},
 #'   \code{"Lev True"}, \code{"ChainedL"}, \code{"FE"}, \code{"BH-FE"},
@@ -307,7 +390,7 @@ equate_sg <- function(xy, method = "equipercentile", presmooth = NULL) {
 #' plot(eq, methods = c("Tucker", "FE", "ChainedE"))
 #' @export
 equate_cineg <- function(xv, yv, anchor, method = "all", w1 = NULL, rv1 = NULL, rv2 = NULL,
-                         presmooth = NULL) {
+                         presmooth = NULL, continuize = NULL) {
   call <- sys.call()
   if (missing(anchor)) .stop("give anchor = \"internal\" or \"external\"", call = call)
   fit_class <- "scorelink_bivariate_loglinear"
@@ -327,7 +410,9 @@ equate_cineg <- function(xv, yv, anchor, method = "all", w1 = NULL, rv1 = NULL, 
   r1 <- .reliability(rv1, "rv1", xv, call)
   r2 <- .reliability(rv2, "rv2", yv, call)
   with_mfe <- r1 > 0 && r2 > 0
-  codes <- .cg_method_codes(method, !is.null(presmooth), with_mfe, call)
+  kernel <- .continuization(continuize, presmooth, call)
+  codes <- if (is.null(kernel)) .cg_method_codes(method, !is.null(presmooth), with_mfe, call) else
+    .cg_continuized_code(method, continuize, call)
   if (any(codes %in% c("F", "G", "A")) && !with_mfe) {
     .stop("modified frequency estimation needs the anchor reliabilities rv1 and rv2 ",
           "(numbers in (0, 1] or \"kr21\")", call = call)
@@ -346,6 +431,11 @@ equate_cineg <- function(xv, yv, anchor, method = "all", w1 = NULL, rv1 = NULL, 
               anchor, "\"", call = call)
       }
     }
+    if (!is.null(kernel)) {
+      run <- .lib(cpp_equate_cg_continuized(fits[[1L]]$ptr, fits[[2L]]$ptr, codes, weight, a, r1,
+                                            r2, kernel), call)
+      return(.continuized_equating("cineg", kernel, list(run), list(run$names), inputs, fits, call))
+    }
     runs <- lapply(codes, function(m) {
       .lib(cpp_equate_cg_loglin(fits[[1L]]$ptr, fits[[2L]]$ptr, m, weight, a, r1, r2), call)
     })
@@ -355,6 +445,58 @@ equate_cineg <- function(xv, yv, anchor, method = "all", w1 = NULL, rv1 = NULL, 
   eq <- .new_equating("cineg", smoothing, runs, keys, inputs)
   eq$fits <- fits
   eq
+}
+
+.continuized_equating <- function(design, kernel, runs, keys, inputs, fits, call) {
+  eq <- .new_equating(design, .continuized_smoothing(kernel), runs, keys, inputs)
+  eq$fits <- fits
+  if (kernel) eq$se <- .kernel_se(eq, call)
+  eq
+}
+
+#' Counterbalanced equating
+#'
+#' Kernel or continuized log-linear equating of X to Y when both groups took
+#' both forms (in opposite orders): the distribution of X is \code{wx} times
+#' group 1's plus \code{1 - wx} times group 2's, that of Y \code{wy} times
+#' group 1's plus \code{1 - wy} times group 2's. The library writes no report
+#' of this design.
+#'
+#' @param fit1,fit2 The bivariate log-linear fits (\code{anchor = "external"})
+#'   of (X, Y) in group 1 and in group 2, on the same scales.
+#' @param continuize \code{"kernel"} or \code{"loglinear"}.
+#' @param wx,wy The weights of group 1 in the distributions of X and Y.
+#' @return A \code{scorelink_equating} object (see \code{\link{equate_rg}})
+#'   with one column (\code{"kernel"} or \code{"cll"}); the moments are
+#'   weighted by group 1's frequencies of X; kernel equating has its
+#'   delta-method standard errors in \code{se}.
+#' @examples
+#' d <- read.table(scorelink_example("vetramathxy.dat"))
+#' g1 <- bstats(d[1:1000, 1], d[1:1000, 2], c(0, 40), c(0, 40))
+#' g2 <- bstats(d[1001:2000, 1], d[1001:2000, 2], c(0, 40), c(0, 40))
+#' f1 <- smooth_loglinear(g1, degree = 4)
+#' f2 <- smooth_loglinear(g2, degree = 4)
+#' cb <- equate_cb(f1, f2, continuize = "kernel")
+#' head(as.data.frame(cb))
+#' @export
+equate_cb <- function(fit1, fit2, continuize, wx = 0.5, wy = 0.5) {
+  call <- sys.call()
+  if (missing(continuize)) .stop("give continuize = \"kernel\" or \"loglinear\"", call = call)
+  for (f in list(list(fit1, "fit1"), list(fit2, "fit2"))) {
+    if (!inherits(f[[1L]], "scorelink_bivariate_loglinear")) {
+      .stop(f[[2L]], " must be a bivariate log-linear fit, not ", class(f[[1L]])[1L], call = call)
+    }
+    if (f[[1L]]$anchor != 0L) .stop(f[[2L]], " must be made with anchor = \"external\"", call = call)
+  }
+  for (w in list(list(wx, "wx"), list(wy, "wy"))) {
+    v <- .number(w[[1L]], w[[2L]], call = call)
+    if (v < 0 || v > 1) .stop(w[[2L]], " must be a weight within 0..1, not ", v, call = call)
+  }
+  kernel <- .choice(continuize, c(kernel = TRUE, loglinear = FALSE), "continuize", call = call)
+  run <- .lib(.in_temp_dir(cpp_equate_cb_continuized(fit1$ptr, fit2$ptr, as.double(wx),
+                                                     as.double(wy), kernel)), call)
+  .continuized_equating("cb", kernel, list(run), list(.continuized_key(kernel)),
+                        list(xy = fit1$data, xy2 = fit2$data), list(fit1, fit2), call)
 }
 
 .single_equipercentile <- function(eq, what, call) {

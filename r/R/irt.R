@@ -1,8 +1,8 @@
 # IRT linking (scale transformation) and IRT true-score and observed-score
 # equating.
 
-.irt_criterion <- c(symmetric = 2L, old = 0L, new = 1L)
-.irt_transform <- c("none" = "NL", "mean/sigma" = "MS", "mean/mean" = "MM", haebara = "HA",
+.irt_criterion <- c(symmetric = 2L, "old-scale" = 0L, "new-scale" = 1L)
+.irt_transform <- c("none" = "NL", "mean-sigma" = "MS", "mean-mean" = "MM", haebara = "HA",
                     "stocking-lord" = "SL")
 .irt_methods <- c(both = "A", true = "T", observed = "O")
 
@@ -37,23 +37,24 @@
 #' mean/mean and, with the ability distributions of both groups, by the
 #' Haebara and Stocking-Lord characteristic-curve methods.
 #'
-#' @param items_new,items_old Item parameter files of the new and the old
-#'   form (three-parameter logistic, graded response, partial credit and
+#' @param x_items,y_items Item parameter files of the new form X and the old
+#'   form Y (three-parameter logistic, graded response, partial credit and
 #'   nominal response items).
 #' @param common The common-item file (pairs of new-form and old-form item
 #'   identifiers).
-#' @param theta_new,theta_old Ability distribution files (points and
-#'   weights) of the two groups; needed by the characteristic-curve methods.
+#' @param x_theta,y_theta Ability distribution files (points and weights) of
+#'   the groups that took X and Y; needed by the characteristic-curve methods.
 #' @param haebara,stocking_lord \code{TRUE}, \code{FALSE}, or a list of
 #'   options overriding \code{criterion}, \code{standardize} and
 #'   \code{start} for that method.
-#' @param criterion \code{"symmetric"}, \code{"old"} or \code{"new"}: the
-#'   scale(s) on which the characteristic-curve criterion is evaluated.
+#' @param criterion \code{"symmetric"}, \code{"old-scale"} or
+#'   \code{"new-scale"}: the scale(s) on which the characteristic-curve
+#'   criterion is evaluated.
 #' @param standardize Whether the criterion functions are standardized.
 #' @param start Starting values \code{c(A, B)}.
-#' @param transform \code{"none"}, or the method (\code{"mean/sigma"},
-#'   \code{"mean/mean"}, \code{"haebara"}, \code{"stocking-lord"}) whose
-#'   transformation is written to \code{items_new} and \code{theta_new} with
+#' @param transform \code{"none"}, or the method (\code{"mean-sigma"},
+#'   \code{"mean-mean"}, \code{"haebara"}, \code{"stocking-lord"}) whose
+#'   transformation is written to \code{x_items} and \code{x_theta} with
 #'   \file{.ST} appended (the files \code{\link{irt_equate}} can read).
 #' @param print_files Whether the report copies the input files.
 #' @param title The report's title line.
@@ -72,24 +73,24 @@
 #' link
 #' link$files
 #' @export
-irt_link <- function(items_new, items_old, common, theta_new = NULL, theta_old = NULL,
+irt_link <- function(x_items, y_items, common, x_theta = NULL, y_theta = NULL,
                      haebara = TRUE, stocking_lord = TRUE, criterion = "symmetric",
                      standardize = TRUE, start = c(1, 0), transform = "none", print_files = FALSE,
                      title = "scorelink IRT linking") {
   call <- sys.call()
-  files <- c(.file(items_new, "items_new", call = call), .file(items_old, "items_old", call = call),
+  files <- c(.file(x_items, "x_items", call = call), .file(y_items, "y_items", call = call),
              .file(common, "common", call = call))
-  if (is.null(theta_new) != is.null(theta_old)) {
+  if (is.null(x_theta) != is.null(y_theta)) {
     .stop("give both ability distributions or neither", call = call)
   }
-  thetas <- if (is.null(theta_new)) c("NULL", "NULL") else
-    c(.file(theta_new, "theta_new", call = call), .file(theta_old, "theta_old", call = call))
+  thetas <- if (is.null(x_theta)) c("NULL", "NULL") else
+    c(.file(x_theta, "x_theta", call = call), .file(y_theta, "y_theta", call = call))
   .choice(criterion, .irt_criterion, "criterion", call = call)
   defaults <- list(criterion = criterion, standardize = standardize, start = start)
   ha <- .curve_options(haebara, defaults, "haebara", call)
   sl <- .curve_options(stocking_lord, defaults, "stocking_lord", call)
-  if ((ha$run || sl$run) && is.null(theta_new)) {
-    .stop("the Haebara and Stocking-Lord methods need theta_new and theta_old; pass ",
+  if ((ha$run || sl$run) && is.null(x_theta)) {
+    .stop("the Haebara and Stocking-Lord methods need x_theta and y_theta; pass ",
           "haebara = FALSE, stocking_lord = FALSE to run without them", call = call)
   }
   st <- .choice(transform, .irt_transform, "transform", call = call)
@@ -101,12 +102,12 @@ irt_link <- function(items_new, items_old, common, theta_new = NULL, theta_old =
                            ha$run, ha$sym, ha$std, ha$a0, ha$b0, sl$run, sl$sym, sl$std, sl$a0,
                            sl$b0, st, .flag(print_files, "print_files", call = call)), call)
   coef <- out$coefficients
-  dimnames(coef) <- list(c("mean/sigma", "mean/mean", "haebara", "stocking-lord"), c("A", "B"))
+  dimnames(coef) <- list(c("mean-sigma", "mean-mean", "haebara", "stocking-lord"), c("A", "B"))
   coef <- coef[!is.na(coef[, 1L]), , drop = FALSE]
   written <- character()
   if (st != "NL") {
     written["items"] <- paste0(files[1L], ".ST")
-    if (!is.null(theta_new)) written["theta"] <- paste0(thetas[1L], ".ST")
+    if (!is.null(x_theta)) written["theta"] <- paste0(thetas[1L], ".ST")
   }
   structure(list(coefficients = coef, files = written, title = title, text = out$report),
             class = "scorelink_irt_linking")
@@ -120,9 +121,9 @@ irt_link <- function(items_new, items_old, common, theta_new = NULL, theta_old =
 #' characteristic curves, observed-score equating through the fitted score
 #' distributions of a synthetic population, or both.
 #'
-#' @param items_new,items_old Item parameter files of the two forms, on one
-#'   scale.
-#' @param theta_new,theta_old Ability distribution files of the two groups
+#' @param x_items,y_items Item parameter files of the new form X and the old
+#'   form Y, on one scale.
+#' @param x_theta,y_theta Ability distribution files of the two groups
 #'   (observed-score equating).
 #' @param method \code{"both"}, \code{"true"} or \code{"observed"}.
 #' @param w1 The new group's weight in the synthetic population, 0..1.
@@ -146,15 +147,15 @@ irt_link <- function(items_new, items_old, common, theta_new = NULL, theta_old =
 #' summary(eq)
 #' plot(eq)
 #' @export
-irt_equate <- function(items_new, items_old, theta_new = NULL, theta_old = NULL, method = "both",
+irt_equate <- function(x_items, y_items, x_theta = NULL, y_theta = NULL, method = "both",
                        w1 = 0.5, x = NULL) {
   call <- sys.call()
   code <- .choice(method, .irt_methods, "method", call = call)
-  files <- c(.file(items_new, "items_new", call = call), .file(items_old, "items_old", call = call))
-  thetas <- c(if (is.null(theta_new)) "NULL" else .file(theta_new, "theta_new", call = call),
-              if (is.null(theta_old)) "NULL" else .file(theta_old, "theta_old", call = call))
+  files <- c(.file(x_items, "x_items", call = call), .file(y_items, "y_items", call = call))
+  thetas <- c(if (is.null(x_theta)) "NULL" else .file(x_theta, "x_theta", call = call),
+              if (is.null(y_theta)) "NULL" else .file(y_theta, "y_theta", call = call))
   if (code %in% c("O", "A") && any(thetas == "NULL")) {
-    .stop("observed-score equating needs theta_new and theta_old", call = call)
+    .stop("observed-score equating needs x_theta and y_theta", call = call)
   }
   w1 <- .number(w1, "w1", call = call)
   if (w1 < 0 || w1 > 1) .stop("w1 must be a weight within 0..1, not ", w1, call = call)
@@ -170,7 +171,7 @@ irt_equate <- function(items_new, items_old, theta_new = NULL, theta_old = NULL,
   eq$theta <- run$theta
   eq$new_form <- run$new_form
   eq$old_form <- run$old_form
-  eq$files <- c(items_new = files[1L], items_old = files[2L])
+  eq$files <- c(x_items = files[1L], y_items = files[2L])
   eq
 }
 

@@ -253,7 +253,7 @@ as.data.frame.scorelink_bivariate_loglinear <- function(x, row.names = NULL, opt
 NULL
 
 .design_names <- c(rg = "random groups", sg = "single group", cineg = "common-item nonequivalent groups",
-                   irt = "IRT")
+                   cb = "counterbalanced", irt = "IRT")
 
 .equating_line <- function(eq) {
   r <- eq$runs[[1L]]
@@ -262,11 +262,14 @@ NULL
     parts <- c(parts, sprintf("%s anchor, w1 = %s", if (r$anchor) "internal" else "external",
                               .fmt(r$w1)))
   }
-  if (eq$design == "irt") parts <- c(parts, paste(eq$method, "score"))
+  if (eq$design == "irt") {
+    parts <- c(parts, c(both = "true and observed score", true = "true score",
+                        observed = "observed score")[[eq$method]])
+  }
   smooth <- c(none = "no smoothing", betabin = "beta-binomial presmoothing",
               loglinear = "log-linear presmoothing", postsmoothing = "cubic-spline postsmoothing",
               kernel = "kernel equating with log-linear presmoothing",
-              cll = "continuized log-linear equating")
+              continuized = "continuized log-linear equating")
   paste(c(parts, smooth[[eq$smoothing]]), collapse = ", ")
 }
 
@@ -291,9 +294,12 @@ summary.scorelink_equating <- function(object, ...) {
   tab[names(object$slope), "slope"] <- object$slope
   tab[names(object$intercept), "intercept"] <- object$intercept
   if (all(is.na(tab[, "slope"]))) tab <- tab[, .moment_names, drop = FALSE]
-  .summary_table(sprintf("Equating of X (%s) to Y (%s): %s\nMoments of the equated scores:",
-                         object$runs[[1L]]$xfile, object$runs[[1L]]$yfile, .equating_line(object)),
-                 tab)
+  r <- object$runs[[1L]]
+  data <- if (object$design %in% c("sg", "cb")) sprintf("X and Y (%s)", r$xyfile) else
+    if (object$design == "irt") sprintf("X (%s) to Y (%s)", object$files[[1L]], object$files[[2L]]) else
+      sprintf("X (%s) to Y (%s)", r$xfile, r$yfile)
+  .summary_table(sprintf("Equating of %s: %s\nMoments of the equated scores:", data,
+                         .equating_line(object)), tab)
 }
 
 .se_matrix <- function(se, eq, call) {

@@ -96,7 +96,7 @@ report.scorelink_bivariate_loglinear <- function(x, title = NULL, print_B = 0, p
 .default_title <- function(eq) {
   r <- eq$runs[[1L]]
   if (eq$design == "irt") return("scorelink IRT equating")
-  if (eq$design == "sg") return(paste("scorelink equate:", r$xyfile))
+  if (eq$design %in% c("sg", "cb")) return(paste("scorelink equate:", r$xyfile))
   paste("scorelink equate:", r$xfile, "to", r$yfile)
 }
 
@@ -104,6 +104,7 @@ report.scorelink_bivariate_loglinear <- function(x, title = NULL, print_B = 0, p
 #' @export
 report.scorelink_equating <- function(x, title = NULL, what = "equating", ...) {
   call <- sys.call()
+  if (x$design == "cb") .stop("the library writes no report of counterbalanced equating", call = call)
   t <- .title(title, .default_title(x), call)
   what <- .choice(what, c(equating = "equating", densities = "densities"), "what", call = call)
   if (what == "densities") {

@@ -4,7 +4,8 @@
   x <- eq$inputs
   switch(eq$design,
          rg = c(x$y$min, x$y$max, x$y$inc),
-         sg = c(x$xy$var2$min, x$xy$var2$max, x$xy$var2$inc),
+         sg = ,
+         cb = c(x$xy$var2$min, x$xy$var2$max, x$xy$var2$inc),
          cineg = c(x$yv$var1$min, x$yv$var1$max, x$yv$var1$inc),
          irt = {
            raw <- eq$runs[[1L]]$old_form$raw
@@ -115,7 +116,9 @@ scale_scores <- function(equating, yct, yscale = NULL, round = 0, range = NULL, 
 #'
 #' @param equating An equating by \code{\link{equate_rg}},
 #'   \code{\link{equate_sg}} or \code{\link{equate_cineg}} (with or without
-#'   presmoothing).
+#'   presmoothing; not kernel or continuized log-linear equating, which the
+#'   library's bootstrap does not run: kernel equating comes with its
+#'   delta-method standard errors).
 #' @param reps The number of replications (at least 2).
 #' @param seed The generator's seed: a negative whole number starts it afresh
 #'   (L'Ecuyer's combined generator with a shuffle); a positive one continues
@@ -142,6 +145,16 @@ bootstrap <- function(equating, reps = 1000, seed = -15, threads = 1, scale_scor
   call <- sys.call()
   if (!inherits(equating, "scorelink_equating")) {
     .stop("equating must be the result of an equating, not ", class(equating)[1L], call = call)
+  }
+  if (equating$smoothing %in% c("kernel", "continuized")) {
+    .stop("the bootstrap does not run kernel or continuized log-linear equating",
+          if (equating$smoothing == "kernel") "; its delta-method standard errors are in se" else "",
+          call = call)
+  }
+  if (inherits(equating, c("scorelink_postsmoothing", "scorelink_irt_equating"))) {
+    .stop("the bootstrap runs equatings by equate_rg, equate_sg and equate_cineg, not ",
+          if (inherits(equating, "scorelink_irt_equating")) "IRT equating" else "postsmoothing",
+          call = call)
   }
   reps <- .count(reps, "reps", 2, call = call)
   threads <- .count(threads, "threads", 1, call = call)

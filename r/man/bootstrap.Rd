@@ -9,7 +9,9 @@ bootstrap(equating, reps = 1000, seed = -15, threads = 1, scale_scores = NULL)
 \arguments{
 \item{equating}{An equating by \code{\link{equate_rg}},
 \code{\link{equate_sg}} or \code{\link{equate_cineg}} (with or without
-presmoothing).}
+presmoothing; not kernel or continuized log-linear equating, which the
+library's bootstrap does not run: kernel equating comes with its
+delta-method standard errors).}
 
 \item{reps}{The number of replications (at least 2).}
 

@@ -12,7 +12,8 @@ equate_cineg(
   w1 = NULL,
   rv1 = NULL,
   rv2 = NULL,
-  presmooth = NULL
+  presmooth = NULL,
+  continuize = NULL
 )
 }
 \arguments{
@@ -43,6 +44,13 @@ populations for modified frequency estimation: numbers in (0, 1], or
 
 \item{presmooth}{\code{NULL}, or the list of the bivariate log-linear fits
 of \code{xv} and \code{yv} (made with the same \code{anchor}).}
+
+\item{continuize}{\code{"kernel"} or \code{"loglinear"}: kernel or
+continuized log-linear equating through the fits of \code{presmooth},
+by \code{"fe"} (frequency estimation; post-stratification for kernel
+equating), \code{"chained"} (or \code{"chained-equipercentile"}),
+\code{"fe-chained"} or \code{"all"} (both); neither family has modified
+frequency estimation.}
 }
 \value{
 A \code{scorelink_equating} object (see \code{\link{equate_rg}});

@@ -4,7 +4,7 @@
 \alias{equate_rg}
 \title{Random-groups equating}
 \usage{
-equate_rg(x, y, method = "equipercentile", presmooth = NULL)
+equate_rg(x, y, method = "equipercentile", presmooth = NULL, continuize = NULL)
 }
 \arguments{
 \item{x, y}{Score data of forms X and Y (\code{\link{ustats}} or a reader),
@@ -16,6 +16,13 @@ With presmoothing only \code{"equipercentile"}.}
 
 \item{presmooth}{\code{NULL}, or the list of the two fits of \code{x} and
 \code{y} (both beta-binomial or both log-linear).}
+
+\item{continuize}{\code{NULL} (the default) equates the discrete
+distributions; \code{"kernel"} (kernel equating, with the delta-method
+standard errors in \code{se}) or \code{"loglinear"} (continuized
+log-linear equating) equates the continuous distributions of the
+log-linear fits of \code{presmooth}. The column is named \code{"kernel"}
+or \code{"cll"}.}
 }
 \value{
 An object of class \code{scorelink_equating}: a list with

@@ -4,7 +4,7 @@
 \alias{equate_sg}
 \title{Single-group equating}
 \usage{
-equate_sg(xy, method = "equipercentile", presmooth = NULL)
+equate_sg(xy, method = "equipercentile", presmooth = NULL, continuize = NULL)
 }
 \arguments{
 \item{xy}{Score data of X and Y (\code{\link{bstats}},
@@ -16,6 +16,9 @@ is taken from it).}
 
 \item{presmooth}{\code{NULL}, or the bivariate log-linear fit of \code{xy}
 (\code{anchor = "external"}).}
+
+\item{continuize}{As in \code{\link{equate_rg}}: \code{"kernel"} or
+\code{"loglinear"} through the fit of \code{presmooth}.}
 }
 \value{
 A \code{scorelink_equating} object (see \code{\link{equate_rg}}).

@@ -5,20 +5,20 @@
 \title{IRT true-score and observed-score equating}
 \usage{
 irt_equate(
-  items_new,
-  items_old,
-  theta_new = NULL,
-  theta_old = NULL,
+  x_items,
+  y_items,
+  x_theta = NULL,
+  y_theta = NULL,
   method = "both",
   w1 = 0.5,
   x = NULL
 )
 }
 \arguments{
-\item{items_new, items_old}{Item parameter files of the two forms, on one
-scale.}
+\item{x_items, y_items}{Item parameter files of the new form X and the old
+form Y, on one scale.}
 
-\item{theta_new, theta_old}{Ability distribution files of the two groups
+\item{x_theta, y_theta}{Ability distribution files of the two groups
 (observed-score equating).}
 
 \item{method}{\code{"both"}, \code{"true"} or \code{"observed"}.}

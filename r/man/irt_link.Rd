@@ -5,11 +5,11 @@
 \title{IRT scale transformation (linking)}
 \usage{
 irt_link(
-  items_new,
-  items_old,
+  x_items,
+  y_items,
   common,
-  theta_new = NULL,
-  theta_old = NULL,
+  x_theta = NULL,
+  y_theta = NULL,
   haebara = TRUE,
   stocking_lord = TRUE,
   criterion = "symmetric",
@@ -21,30 +21,31 @@ irt_link(
 )
 }
 \arguments{
-\item{items_new, items_old}{Item parameter files of the new and the old
-form (three-parameter logistic, graded response, partial credit and
+\item{x_items, y_items}{Item parameter files of the new form X and the old
+form Y (three-parameter logistic, graded response, partial credit and
 nominal response items).}
 
 \item{common}{The common-item file (pairs of new-form and old-form item
 identifiers).}
 
-\item{theta_new, theta_old}{Ability distribution files (points and
-weights) of the two groups; needed by the characteristic-curve methods.}
+\item{x_theta, y_theta}{Ability distribution files (points and weights) of
+the groups that took X and Y; needed by the characteristic-curve methods.}
 
 \item{haebara, stocking_lord}{\code{TRUE}, \code{FALSE}, or a list of
 options overriding \code{criterion}, \code{standardize} and
 \code{start} for that method.}
 
-\item{criterion}{\code{"symmetric"}, \code{"old"} or \code{"new"}: the
-scale(s) on which the characteristic-curve criterion is evaluated.}
+\item{criterion}{\code{"symmetric"}, \code{"old-scale"} or
+\code{"new-scale"}: the scale(s) on which the characteristic-curve
+criterion is evaluated.}
 
 \item{standardize}{Whether the criterion functions are standardized.}
 
 \item{start}{Starting values \code{c(A, B)}.}
 
-\item{transform}{\code{"none"}, or the method (\code{"mean/sigma"},
-\code{"mean/mean"}, \code{"haebara"}, \code{"stocking-lord"}) whose
-transformation is written to \code{items_new} and \code{theta_new} with
+\item{transform}{\code{"none"}, or the method (\code{"mean-sigma"},
+\code{"mean-mean"}, \code{"haebara"}, \code{"stocking-lord"}) whose
+transformation is written to \code{x_items} and \code{x_theta} with
 \file{.ST} appended (the files \code{\link{irt_equate}} can read).}
 
 \item{print_files}{Whether the report copies the input files.}

@@ -104,6 +104,75 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// cpp_equate_rg_continuized
+List cpp_equate_rg_continuized(SEXP fx, SEXP fy, bool kernel);
+RcppExport SEXP _scorelink_cpp_equate_rg_continuized(SEXP fxSEXP, SEXP fySEXP, SEXP kernelSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type fx(fxSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type fy(fySEXP);
+    Rcpp::traits::input_parameter< bool >::type kernel(kernelSEXP);
+    rcpp_result_gen = Rcpp::wrap(cpp_equate_rg_continuized(fx, fy, kernel));
+    return rcpp_result_gen;
+END_RCPP
+}
+// cpp_equate_sg_continuized
+List cpp_equate_sg_continuized(SEXP fxy, bool kernel);
+RcppExport SEXP _scorelink_cpp_equate_sg_continuized(SEXP fxySEXP, SEXP kernelSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type fxy(fxySEXP);
+    Rcpp::traits::input_parameter< bool >::type kernel(kernelSEXP);
+    rcpp_result_gen = Rcpp::wrap(cpp_equate_sg_continuized(fxy, kernel));
+    return rcpp_result_gen;
+END_RCPP
+}
+// cpp_equate_cb_continuized
+List cpp_equate_cb_continuized(SEXP f1, SEXP f2, double wx, double wy, bool kernel);
+RcppExport SEXP _scorelink_cpp_equate_cb_continuized(SEXP f1SEXP, SEXP f2SEXP, SEXP wxSEXP, SEXP wySEXP, SEXP kernelSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type f1(f1SEXP);
+    Rcpp::traits::input_parameter< SEXP >::type f2(f2SEXP);
+    Rcpp::traits::input_parameter< double >::type wx(wxSEXP);
+    Rcpp::traits::input_parameter< double >::type wy(wySEXP);
+    Rcpp::traits::input_parameter< bool >::type kernel(kernelSEXP);
+    rcpp_result_gen = Rcpp::wrap(cpp_equate_cb_continuized(f1, f2, wx, wy, kernel));
+    return rcpp_result_gen;
+END_RCPP
+}
+// cpp_equate_cg_continuized
+List cpp_equate_cg_continuized(SEXP fxv, SEXP fyv, std::string method, double w1, int anchor, double rv1, double rv2, bool kernel);
+RcppExport SEXP _scorelink_cpp_equate_cg_continuized(SEXP fxvSEXP, SEXP fyvSEXP, SEXP methodSEXP, SEXP w1SEXP, SEXP anchorSEXP, SEXP rv1SEXP, SEXP rv2SEXP, SEXP kernelSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type fxv(fxvSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type fyv(fyvSEXP);
+    Rcpp::traits::input_parameter< std::string >::type method(methodSEXP);
+    Rcpp::traits::input_parameter< double >::type w1(w1SEXP);
+    Rcpp::traits::input_parameter< int >::type anchor(anchorSEXP);
+    Rcpp::traits::input_parameter< double >::type rv1(rv1SEXP);
+    Rcpp::traits::input_parameter< double >::type rv2(rv2SEXP);
+    Rcpp::traits::input_parameter< bool >::type kernel(kernelSEXP);
+    rcpp_result_gen = Rcpp::wrap(cpp_equate_cg_continuized(fxv, fyv, method, w1, anchor, rv1, rv2, kernel));
+    return rcpp_result_gen;
+END_RCPP
+}
+// cpp_kernel_se
+NumericMatrix cpp_kernel_se(SEXP run);
+RcppExport SEXP _scorelink_cpp_kernel_se(SEXP runSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type run(runSEXP);
+    rcpp_result_gen = Rcpp::wrap(cpp_kernel_se(run));
+    return rcpp_result_gen;
+END_RCPP
+}
 // cpp_postsmooth
 List cpp_postsmooth(SEXP xy, SEXP yx, NumericVector se_xy, NumericVector se_yx, double prlow, double prhigh, double s);
 RcppExport SEXP _scorelink_cpp_postsmooth(SEXP xySEXP, SEXP yxSEXP, SEXP se_xySEXP, SEXP se_yxSEXP, SEXP prlowSEXP, SEXP prhighSEXP, SEXP sSEXP) {
@@ -563,6 +632,11 @@ static const R_CallMethodDef CallEntries[] = {
     {"_scorelink_cpp_equate_rg_loglin", (DL_FUNC) &_scorelink_cpp_equate_rg_loglin, 2},
     {"_scorelink_cpp_equate_sg_loglin", (DL_FUNC) &_scorelink_cpp_equate_sg_loglin, 1},
     {"_scorelink_cpp_equate_cg_loglin", (DL_FUNC) &_scorelink_cpp_equate_cg_loglin, 7},
+    {"_scorelink_cpp_equate_rg_continuized", (DL_FUNC) &_scorelink_cpp_equate_rg_continuized, 3},
+    {"_scorelink_cpp_equate_sg_continuized", (DL_FUNC) &_scorelink_cpp_equate_sg_continuized, 2},
+    {"_scorelink_cpp_equate_cb_continuized", (DL_FUNC) &_scorelink_cpp_equate_cb_continuized, 5},
+    {"_scorelink_cpp_equate_cg_continuized", (DL_FUNC) &_scorelink_cpp_equate_cg_continuized, 8},
+    {"_scorelink_cpp_kernel_se", (DL_FUNC) &_scorelink_cpp_kernel_se, 1},
     {"_scorelink_cpp_postsmooth", (DL_FUNC) &_scorelink_cpp_postsmooth, 7},
     {"_scorelink_cpp_run_report", (DL_FUNC) &_scorelink_cpp_run_report, 4},
     {"_scorelink_cpp_densities_report", (DL_FUNC) &_scorelink_cpp_densities_report, 2},

@@ -56,7 +56,10 @@ struct BivLLFit {
     std::string trace;
 };
 
-enum class Family { rg, sg, cg, rg_betabin, rg_loglin, sg_loglin, cg_loglin, postsmooth, irt };
+enum class Family {
+    rg, sg, cg, rg_betabin, rg_loglin, sg_loglin, cg_loglin, postsmooth, irt,
+    rg_kernel, sg_kernel, cb_kernel, cg_kernel, rg_cll, sg_cll, cb_cll, cg_cll
+};
 
 // One equating wrapper call with everything its settings point to.
 struct Run {
@@ -66,6 +69,11 @@ struct Run {
     std::shared_ptr<const BetaBinFit> bbx, bby;
     std::shared_ptr<const UniLLFit> ullx, ully;
     std::shared_ptr<const BivLLFit> bllxy, bllxv, bllyv;
+
+    // Counterbalanced: the fits of groups 1 and 2 and the weights the
+    // wrapper took.
+    std::shared_ptr<const BivLLFit> bll1, bll2;
+    double cb_weights[2] = {0, 0};
 
     // Postsmoothing: the two equatings smoothed, copies of their settings
     // (the wrapper links the fits from them) and the standard errors used.

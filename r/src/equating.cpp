@@ -1,6 +1,7 @@
 // Equatings (one wrapper call each), postsmoothing, scale scores and
 // bootstrap standard errors, with their fields and reports.
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "bindings.h"
@@ -38,6 +39,14 @@ const char* family_name(Family f)
     case Family::cg_loglin: return "cineg-loglinear";
     case Family::postsmooth: return "postsmoothing";
     case Family::irt: return "irt";
+    case Family::rg_kernel: return "rg-kernel";
+    case Family::sg_kernel: return "sg-kernel";
+    case Family::cb_kernel: return "cb-kernel";
+    case Family::cg_kernel: return "cineg-kernel";
+    case Family::rg_cll: return "rg-continuized";
+    case Family::sg_cll: return "sg-continuized";
+    case Family::cb_cll: return "cb-continuized";
+    case Family::cg_cll: return "cineg-continuized";
     }
     return "";
 }
@@ -214,6 +223,122 @@ List cpp_equate_cg_loglin(SEXP fxv, SEXP fyv, std::string method, double w1, int
     });
 }
 
+// ---------------------------------------------------------------------------
+// Kernel and continuized log-linear equating, through the fits' wrappers
+// ---------------------------------------------------------------------------
+
+// [[Rcpp::export]]
+List cpp_equate_rg_continuized(SEXP fx, SEXP fy, bool kernel)
+{
+    auto px = get_handle<UniLLFit>(fx, "the fit of x");
+    auto py = get_handle<UniLLFit>(fy, "the fit of y");
+    return make_run(kernel ? Family::rg_kernel : Family::rg_cll, [&](Run& r) {
+        r.ullx = px;
+        r.ully = py;
+        r.x = px->x;
+        r.y = py->x;
+        (kernel ? Wrapper_RGKernel : Wrapper_RGContLL)('R', 'E', 'L', r.x.get(), r.y.get(),
+                                                       &r.ullx->fit, &r.ully->fit, 0, &r.inall,
+                                                       &r.r);
+    });
+}
+
+// [[Rcpp::export]]
+List cpp_equate_sg_continuized(SEXP fxy, bool kernel)
+{
+    auto p = get_handle<BivLLFit>(fxy, "the fit of xy");
+    return make_run(kernel ? Family::sg_kernel : Family::sg_cll, [&](Run& r) {
+        r.bllxy = p;
+        r.xy = p->xv;
+        (kernel ? Wrapper_SGKernel : Wrapper_SGContLL)('S', 'E', 'L', r.xy.get(), &r.bllxy->fit,
+                                                       0, &r.inall, &r.r);
+    });
+}
+
+// Counterbalanced: wx and wy are the weights of group 1 in the distributions
+// of X and of Y (the kernel wrapper takes the weight of group 2 for Y). X's
+// scale and frequencies are those of group 1's first variable.
+// [[Rcpp::export]]
+List cpp_equate_cb_continuized(SEXP f1, SEXP f2, double wx, double wy, bool kernel)
+{
+    auto p1 = get_handle<BivLLFit>(f1, "fit1");
+    auto p2 = get_handle<BivLLFit>(f2, "fit2");
+    return make_run(kernel ? Family::cb_kernel : Family::cb_cll, [&](Run& r) {
+        r.bll1 = p1;
+        r.bll2 = p2;
+        r.xy = p1->xv;
+        const BSTATS& g1 = *p1->xv;
+        r.inall.min = g1.min1;
+        r.inall.max = g1.max1;
+        r.inall.inc = g1.inc1;
+        r.inall.xfd = g1.fd1.data();
+        r.inall.n = g1.n;
+        r.inall.xyfile = g1.filename;
+        r.cb_weights[0] = wx;
+        r.cb_weights[1] = kernel ? 1.0 - wy : wy;
+        (kernel ? Wrapper_CBKernel : Wrapper_CBContLL)('S', 'E', 'L', r.cb_weights[0],
+                                                       r.cb_weights[1], &r.bll1->fit,
+                                                       &r.bll2->fit, 0, &r.inall, &r.r);
+    });
+}
+
+// [[Rcpp::export]]
+List cpp_equate_cg_continuized(SEXP fxv, SEXP fyv, std::string method, double w1, int anchor,
+                               double rv1, double rv2, bool kernel)
+{
+    auto px = get_handle<BivLLFit>(fxv, "the fit of xv");
+    auto py = get_handle<BivLLFit>(fyv, "the fit of yv");
+    return make_run(kernel ? Family::cg_kernel : Family::cg_cll, [&](Run& r) {
+        r.bllxv = px;
+        r.bllyv = py;
+        r.xv = px->xv;
+        r.yv = py->xv;
+        (kernel ? Wrapper_CGKernel : Wrapper_CGContLL)('C', method.at(0), 'L', w1, anchor, rv1,
+                                                       rv2, r.xv.get(), r.yv.get(), &r.bllxv->fit,
+                                                       &r.bllyv->fit, 0, &r.inall, &r.r);
+    });
+}
+
+// The delta-method standard errors of a kernel equating, one row per method
+// (the reserved MFE column has none: not a number).
+// [[Rcpp::export]]
+NumericMatrix cpp_kernel_se(SEXP run)
+{
+    auto p = get_handle<Run>(run, "the equating");
+    const Run& r = *p;
+    const int n = x_locations(r.inall);
+    const CharacterVector labels = method_labels(r.inall);
+    scorelink::Matrix<double> se(r.inall.nmeth, n, std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> eq(static_cast<std::size_t>(n));
+    Library guard;
+    switch (r.family) {
+    case Family::rg_kernel: {
+        const ULL_FIT& fx = r.ullx->fit;
+        const ULL_FIT& fy = r.ully->fit;
+        std::vector<double> xs(fx.ns), ys(fy.ns);
+        for (int i = 0; i < fx.ns; i++) xs[i] = index_score(i, fx.min, fx.inc);
+        for (int i = 0; i < fy.ns; i++) ys[i] = index_score(i, fy.min, fy.inc);
+        kernel_see_rg(fx.ns, fx.c, fx.n, xs.data(), fx.density.data(), fy.ns, fy.c, fy.n,
+                      ys.data(), fy.density.data(), eq.data(), se[0]);
+        break;
+    }
+    case Family::sg_kernel: kernel_see_sg(&r.bllxy->fit, eq.data(), se[0]); break;
+    case Family::cb_kernel:
+        kernel_see_cb(&r.bll1->fit, &r.bll2->fit, r.cb_weights, eq.data(), se[0]);
+        break;
+    case Family::cg_kernel:
+        for (int k = 0; k < r.inall.nmeth; k++) {
+            if (as<std::string>(labels[k]) == "FE")
+                kernel_see_pse(&r.bllxv->fit, &r.bllyv->fit, r.inall.w1, eq.data(), se[k]);
+            else if (as<std::string>(labels[k]) == "ChainedE")
+                kernel_see_chained(&r.bllxv->fit, &r.bllyv->fit, eq.data(), se[k]);
+        }
+        break;
+    default: stop("standard errors of equating belong to kernel equating");
+    }
+    return mat(se);
+}
+
 // [[Rcpp::export]]
 List cpp_postsmooth(SEXP xy, SEXP yx, NumericVector se_xy, NumericVector se_yx, double prlow,
                     double prhigh, double s)
@@ -240,6 +365,8 @@ std::string cpp_run_report(SEXP run, std::string title, int level, bool print_fi
 {
     auto p = get_handle<Run>(run, "the equating");
     const Run& r = *p;
+    if (r.family == Family::cb_kernel || r.family == Family::cb_cll)
+        stop("the library writes no report of counterbalanced equating");
     const char* t = title.c_str();
     return capture([&](std::FILE* fp) {
         switch (r.family) {
@@ -254,6 +381,14 @@ std::string cpp_run_report(SEXP run, std::string title, int level, bool print_fi
             Print_Smooth_CubSpl(fp, t, &r.inall_xy, &r.inall_yx, &r.inall, &r.r, level);
             break;
         case Family::irt: Print_IrtEquate(fp, t, &r.inall, &r.r, print_files ? 1 : 0); break;
+        case Family::rg_kernel: Print_RGKernel(fp, t, &r.inall, &r.r); break;
+        case Family::sg_kernel: Print_SGKernel(fp, t, &r.inall, &r.r); break;
+        case Family::cg_kernel: Print_CGKernel(fp, t, &r.inall, &r.r); break;
+        case Family::rg_cll: Print_RGContLL(fp, t, &r.inall, &r.r); break;
+        case Family::sg_cll: Print_SGContLL(fp, t, &r.inall, &r.r); break;
+        case Family::cg_cll: Print_CGContLL(fp, t, &r.inall, &r.r); break;
+        case Family::cb_kernel:
+        case Family::cb_cll: break;  // refused above
         }
     });
 }
@@ -335,6 +470,10 @@ List cpp_bootstrap(SEXP run, SEXP scale, int nboot, int seed, int threads)
 {
     auto b = std::make_shared<BootRun>();
     b->run = get_handle<Run>(run, "the equating");
+    // The settings of these families carry the codes of the log-linear
+    // equipercentile wrappers, which the bootstrap would call instead.
+    if (b->run->family >= Family::rg_kernel)
+        stop("the bootstrap does not run kernel or continuized log-linear equating");
     if (!Rf_isNull(scale)) {
         b->scale = get_handle<ScaleRun>(scale, "scale_scores");
         if (b->scale->run != b->run) stop("the scale scores belong to another equating");

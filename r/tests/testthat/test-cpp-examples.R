@@ -157,7 +157,7 @@ test_that("IRT linking: symmetric and old-scale criteria", {
                "irt_theta_y.dat")
     a <- irt_link(files[1], files[2], files[3], files[4], files[5], transform = "stocking-lord",
                   title = "IRT linking: symmetric, standardized criteria")
-    b <- irt_link(files[1], files[2], files[3], files[4], files[5], criterion = "old",
+    b <- irt_link(files[1], files[2], files[3], files[4], files[5], criterion = "old-scale",
                   standardize = FALSE, title = "IRT linking: old-scale criteria")
     expect_identical(unname(a$files), c("irt_items_x.dat.ST", "irt_theta_x.dat.ST"))
     text_of(report(a), report(b))
@@ -197,6 +197,54 @@ test_that("postsmoothing: both directions, bootstrap standard errors, two smooth
       parts <- c(parts, list(report(ps, sprintf("Random groups: cubic-spline postsmoothing, s = %.1f", s))))
     }
     do.call(text_of, parts)
+  })
+  expect_same_report(actual, expected)
+})
+
+test_that("kernel equating with its standard errors: random groups and CINEG", {
+  expected <- cpp_example_report("kernel_equating", "kernel_equating.out")
+  actual <- in_data({
+    x <- read_frequencies("vetramathfreq.dat", scale = c(0, 40))
+    y <- read_frequencies("vetramathyfreq.dat", scale = c(0, 40), id = "Y")
+    rg <- equate_rg(x, y, presmooth = list(smooth_loglinear(x, 6), smooth_loglinear(y, 6)),
+                    continuize = "kernel")
+    table <- paste0(sprintf("   %12.5f %12.5f %12.5f\n", rg$scores, rg$equated[, "kernel"],
+                            rg$se[, "kernel"]), collapse = "")
+    xv <- common_items("mondatx.dat", "X", "mondatx-xv.dat")
+    yv <- common_items("mondaty.dat", "Y", "mondaty-yv.dat")
+    cg <- equate_cineg(xv, yv, anchor = "internal", method = "fe-chained", continuize = "kernel",
+                       presmooth = list(smooth_loglinear(xv, c(6, 6), anchor = "internal"),
+                                        smooth_loglinear(yv, c(6, 6), anchor = "internal")))
+    expect_identical(colnames(cg$se), c("FE", "ChainedE"))
+    expect_true(all(cg$se > 0))
+    text_of(report(rg, "Random groups: kernel equating"),
+            "\n\nRandom groups: kernel equating with standard errors\n\n",
+            "  Raw Score (X)      y-equiv         S.E.\n\n", table,
+            report(cg, "Mondat X to Y: kernel equating"))
+  })
+  expect_same_report(actual, expected)
+  expect_false(file.exists("Bmatrix.out"))  # the diagnostic file went to a folder of the session
+})
+
+test_that("continuized log-linear equating: random groups and CINEG", {
+  expected <- cpp_example_report("continuized_loglinear", "continuized_loglinear.out")
+  actual <- in_data({
+    x <- read_frequencies("vetramathfreq.dat", scale = c(0, 40))
+    y <- read_frequencies("vetramathyfreq.dat", scale = c(0, 40), id = "Y")
+    fx <- smooth_loglinear(x, 6)
+    fy <- smooth_loglinear(y, 6)
+    rg <- equate_rg(fx, fy, continuize = "loglinear")
+    expect_identical(rg$methods, "cll")
+    xv <- common_items("mondatx.dat", "X", "mondatx-xv.dat")
+    yv <- common_items("mondaty.dat", "Y", "mondaty-yv.dat")
+    cg <- equate_cineg(smooth_loglinear(xv, c(6, 6), anchor = "internal"),
+                       smooth_loglinear(yv, c(6, 6), anchor = "internal"), anchor = "internal",
+                       continuize = "loglinear")
+    expect_identical(cg$methods, c("FE", "ChainedE"))
+    text_of(report(fx, "Form X: log-linear fit of degree 6", print_mts = 1),
+            report(fy, "Form Y: log-linear fit of degree 6", print_mts = 1),
+            report(rg, "Random groups: continuized log-linear equating"),
+            report(cg, "Mondat X to Y: continuized log-linear equating"))
   })
   expect_same_report(actual, expected)
 })

@@ -108,3 +108,30 @@ test_that("IRT: a form linked and equated to itself", {
   expect_identical(tcc$new, tcc$old)
   expect_true(all(diff(tcc$new) > 0))
 })
+
+test_that("kernel and continuized log-linear equating of a form to itself keep its scores", {
+  fx <- smooth_loglinear(x, degree = 4)
+  xy <- bstats(rep(0:10, x$fd), rep(0:10, x$fd), c(0, 10), c(0, 10))
+  fxy <- smooth_loglinear(xy, degree = 4, cross = list(c(1, 1), c(2, 2)))
+  for (family in c("kernel", "loglinear")) {
+    rg <- equate_rg(x, x, presmooth = list(fx, fx), continuize = family)
+    expect_equal(rg$equated[, 1], x$scores, tolerance = 1e-4, label = paste("rg", family))
+    cb <- equate_cb(fxy, fxy, continuize = family, wx = 0.3, wy = 0.7)
+    sg <- equate_sg(fxy, continuize = family)
+    expect_equal(cb$equated[, 1], sg$equated[, 1], tolerance = 1e-4, label = paste("cb", family))
+  }
+  kernel <- equate_rg(x, x, presmooth = list(fx, fx), continuize = "kernel")
+  expect_identical(dim(kernel$se), c(11L, 1L))
+  expect_true(all(kernel$se > 0))
+  df <- as.data.frame(kernel)
+  expect_identical(names(df), c("score", "kernel", "kernel_se"))
+  expect_error(bootstrap(kernel), "delta-method standard errors are in se")
+  expect_error(report(equate_cb(fxy, fxy, continuize = "kernel")), "no report of counterbalanced")
+  expect_error(equate_rg(x, x, method = "linear", presmooth = list(fx, fx), continuize = "kernel"),
+               "not a method of the random-groups design with kernel equating")
+  xv <- bstats(c(3, 5, 6, 8, 9, 4, 7, 2), c(1, 2, 2, 3, 3, 1, 2, 1), c(0, 10), c(0, 4))
+  f <- smooth_loglinear(xv, degree = c(2, 2))
+  expect_error(equate_cineg(f, f, anchor = "external", method = "mfe", continuize = "kernel",
+                            rv1 = 0.5, rv2 = 0.5), "has no modified frequency estimation")
+  expect_error(equate_rg(x, x, continuize = "kernel"), "give presmooth")
+})
