@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "boot/resample_detail.hpp"

@@ -32,6 +32,17 @@ void offer_ending(EndingKind kind, int status, const char* message)
     if (const EndingHandler h = ending_handler.load()) h(Ending{kind, status, message});
 }
 
+void end_program(EndingKind kind, int status, const char* message)
+{
+#if defined(SCORELINK_ENDINGS_THROW)
+    throw EndingError(kind, status, message);
+#else
+    (void)kind;
+    (void)message;
+    std::exit(status);
+#endif
+}
+
 }  // namespace detail
 
 namespace {
@@ -47,7 +58,7 @@ namespace {
     // Only a person at a terminal can answer; on a pipe, a file or an empty
     // input the wait would hang a batch job or a pipeline.
     if (detail::stdin_is_terminal()) (void)std::getchar();
-    std::exit(1);
+    detail::end_program(EndingKind::fatal, 1, message);
 }
 
 }  // namespace
@@ -63,7 +74,7 @@ void alloc_error(const char* message)
     std::fprintf(stderr, "Numerical Recipes run-time error...\n");
     std::fprintf(stderr, "%s\n", message);
     std::fprintf(stderr, "...now exiting to system...\n");
-    std::exit(1);
+    detail::end_program(EndingKind::allocation, 1, message);
 }
 
 namespace {

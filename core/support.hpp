@@ -26,6 +26,12 @@ namespace scorelink::detail {
 // handler returns. Every ending calls it before writing anything.
 void offer_ending(EndingKind kind, int status, const char* message);
 
+// The end of every ending whose handler returned: exit with status. A
+// library built with SCORELINK_ENDINGS_THROW defined (for a host that no
+// library may end, such as the R package) throws the ending as EndingError
+// instead, so that it holds no call that ends the program.
+[[noreturn]] void end_program(EndingKind kind, int status, const char* message);
+
 // A text formatted as by printf, of any length.
 std::string format_text(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,7 +1,6 @@
 // The error ending of the numerical toolkit.
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/support.hpp"
 #include "numeric/support.hpp"
@@ -22,7 +21,7 @@ void mv_error_exit(const char* fmt, ...)
     std::fputs(message, stderr);
     std::fprintf(stderr, "Exiting the system. Good bye!\n");
     std::fflush(stderr);
-    std::exit(1);
+    end_program(EndingKind::numeric, 1, message);
 }
 
 }  // namespace detail

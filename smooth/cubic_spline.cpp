@@ -24,7 +24,7 @@ void spline_exit(const char* fmt, ...)
     offer_ending(EndingKind::spline, -1, message);
     std::fputs(message, stdout);
     std::fflush(stdout);
-    std::exit(-1);
+    end_program(EndingKind::spline, -1, message);
 }
 
 }  // namespace detail

@@ -198,6 +198,48 @@ TEST(BootLoopThreads, FewReplicationsAndManyThreads)
     }
 }
 
+TEST(BootLoopThreads, AnEndingOnAnyThreadReachesTheCaller)
+{
+    // With a throwing ending handler, an ending while a worker equates a
+    // replication must reach the calling thread as the serial loop's does:
+    // linear equating of a resample of two persons whose scores agree ends.
+    struct HandlerScope {
+        sl::EndingHandler previous = sl::set_ending_handler(sl::throw_ending);
+        ~HandlerScope() { sl::set_ending_handler(previous); }
+    } scope;
+    sl::USTATS x, y;
+    const int fx[4] = {0, 1, 1, 0}, fy[4] = {1, 1, 1, 1};
+    sl::FdGet_USTATS("x", fx, 4, 0, 3, 1, 'X', &x);
+    sl::FdGet_USTATS("y", fy, 4, 0, 3, 1, 'Y', &y);
+    sl::INALL inall;
+    sl::RAWEQ_RESULTS r;
+    sl::Wrapper_RGEquate('R', 'L', 'N', &x, &y, 0, &inall, &r);
+    for (int threads : {0, 1, 2, 4, 8}) {
+        int seed = -15;
+        sl::BOOT_RAW_SE braw;
+        try {
+            if (threads == 0)
+                sl::Wrapper_BootLoop(&inall, 200, &seed, &braw, nullptr);
+            else
+                sl::Wrapper_BootLoopThreads(&inall, 200, &seed, &braw, nullptr, threads);
+            ADD_FAILURE() << threads << " threads: no ending";
+        } catch (const sl::EndingError& e) {
+            EXPECT_NE(std::strstr(e.what(), "linear equating needs scores that vary"), nullptr)
+                << threads << " threads: " << e.what();
+        }
+    }
+    // The settings still serve a bootstrap that does not end.
+    sl::INALL mean_inall;
+    sl::RAWEQ_RESULTS mean_r;
+    sl::Wrapper_RGEquate('R', 'M', 'N', &x, &y, 0, &mean_inall, &mean_r);
+    int seed = -15, threaded_seed = -15;
+    sl::BOOT_RAW_SE serial, threaded;
+    sl::Wrapper_BootLoop(&mean_inall, 50, &seed, &serial, nullptr);
+    sl::Wrapper_BootLoopThreads(&mean_inall, 50, &threaded_seed, &threaded, nullptr, 4);
+    EXPECT_EQ(seed, threaded_seed);
+    EXPECT_EQ(std::memcmp(serial.bse[0], threaded.bse[0], 4 * sizeof(double)), 0);
+}
+
 TEST(BootLoopThreads, TwoBootstrapsInTwoThreadsEachEqualToItsRunAlone)
 {
     // Each thread has its own generator state: two bootstraps at once, one

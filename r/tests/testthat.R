@@ -1,0 +1,4 @@
+library(testthat)
+library(scorelink)
+
+test_check("scorelink")
