@@ -298,8 +298,10 @@ summary.scorelink_equating <- function(object, ...) {
   data <- if (object$design %in% c("sg", "cb")) sprintf("X and Y (%s)", r$xyfile) else
     if (object$design == "irt") sprintf("X (%s) to Y (%s)", object$files[[1L]], object$files[[2L]]) else
       sprintf("X (%s) to Y (%s)", r$xfile, r$yfile)
-  .summary_table(sprintf("Equating of %s: %s\nMoments of the equated scores:", data,
-                         .equating_line(object)), tab)
+  heading <- "Moments of the equated scores:"
+  if (object$design == "irt" && all(is.na(tab)))
+    heading <- "Moments of the equated scores (give irt_equate() the frequencies of X, x =, for them):"
+  .summary_table(sprintf("Equating of %s: %s\n%s", data, .equating_line(object), heading), tab)
 }
 
 .se_matrix <- function(se, eq, call) {

@@ -92,6 +92,9 @@ plot.scorelink_bootstrap <- function(x, methods = NULL, main = NULL, ...) {
   invisible(x)
 }
 
+# A data file's name without its folder, short enough for a plot's title.
+.data_name <- function(filename) basename(filename)
+
 .distribution_panel <- function(scores, observed, fitted, xlab, main, ...) {
   plot(scores, observed, pch = 16, cex = 0.6, xlab = xlab, ylab = "Relative frequency",
        ylim = range(0, observed, fitted), main = main, ...)
@@ -104,7 +107,7 @@ plot.scorelink_bootstrap <- function(x, methods = NULL, main = NULL, ...) {
 #' @export
 plot.scorelink_betabin <- function(x, main = NULL, ...) {
   .distribution_panel(x$scores, x$data$rfd, x$density, paste("Score of", x$data$id),
-                      if (is.null(main)) paste("Beta-binomial fit of", x$data$filename) else main, ...)
+                      if (is.null(main)) paste("Beta-binomial fit of", .data_name(x$data$filename)) else main, ...)
   invisible(x)
 }
 
@@ -112,7 +115,7 @@ plot.scorelink_betabin <- function(x, main = NULL, ...) {
 #' @export
 plot.scorelink_loglinear <- function(x, main = NULL, ...) {
   .distribution_panel(x$scores, x$data$rfd, x$density, paste("Score of", x$data$id),
-                      if (is.null(main)) paste("Log-linear fit of", x$data$filename) else main, ...)
+                      if (is.null(main)) paste("Log-linear fit of", .data_name(x$data$filename)) else main, ...)
   invisible(x)
 }
 
@@ -122,7 +125,7 @@ plot.scorelink_bivariate_loglinear <- function(x, main = NULL, ...) {
   old <- par(mfrow = c(1, 2))
   on.exit(par(old))
   d <- x$data
-  title <- if (is.null(main)) paste("Log-linear fit of", d$filename) else main
+  title <- if (is.null(main)) paste("Log-linear fit of", .data_name(d$filename)) else main
   .distribution_panel(x$scores_x, d$var1$rfd, x$density_x, paste("Score of", d$var1$id),
                       paste0(title, ": ", d$var1$id), ...)
   .distribution_panel(x$scores_v, d$var2$rfd, x$density_v, paste("Score of", d$var2$id),
@@ -134,7 +137,7 @@ plot.scorelink_bivariate_loglinear <- function(x, main = NULL, ...) {
 #' @export
 plot.scorelink_ustats <- function(x, main = NULL, ...) {
   plot(x$scores, x$rfd, type = "h", lwd = 3, xlab = paste("Score of", x$id),
-       ylab = "Relative frequency", main = if (is.null(main)) x$filename else main, ...)
+       ylab = "Relative frequency", main = if (is.null(main)) .data_name(x$filename) else main, ...)
   invisible(x)
 }
 
@@ -147,7 +150,7 @@ plot.scorelink_bstats <- function(x, main = NULL, ...) {
   plot(g$a[keep], g$b[keep], cex = 2.5 * sqrt(fd[keep] / max(fd)), pch = 16,
        col = adjustcolor("steelblue", 0.6), xlab = paste("Score of", x$var1$id),
        ylab = paste("Score of", x$var2$id),
-       main = if (is.null(main)) paste("Bivariate frequencies of", x$filename) else main, ...)
+       main = if (is.null(main)) paste("Bivariate frequencies of", .data_name(x$filename)) else main, ...)
   invisible(x)
 }
 
