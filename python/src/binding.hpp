@@ -1,12 +1,6 @@
-// Shared pieces of the Python extension: the objects that own the library's
-// records on the Python side, conversions to numpy arrays and report capture.
-//
-// Every record the library's settings point to (INALL::x, ULL_FIT::nct,
-// IRT_SETUP::StInfo, ...) lives in an object held by a shared_ptr, and the
-// object that holds the pointer also holds the shared_ptr: a Python object
-// keeps everything it refers to alive. Objects are filled once, by the call
-// that makes them, and read only afterwards; calls that change settings
-// (scale scores, bootstrap, postsmoothing) work on their own copies of them.
+// Shared pieces of the Python extension: the ending handler, conversions to
+// numpy arrays and report capture. The objects that own the library's
+// records (bindings/runs.hpp) are those of the R package too.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +15,8 @@
 #include <pybind11/stl.h>
 
 #include <scorelink/scorelink.hpp>
+
+#include "bindings/runs.hpp"
 
 namespace scorelink::python {
 
@@ -59,86 +55,14 @@ std::vector<double> doubles_1d(const py::handle& a, const char* what);
 std::vector<int> ints_1d(const py::handle& a, const char* what);
 std::vector<int> ints_2d(const py::handle& a, const char* what, int* rows, int* cols);
 
-// ---------------------------------------------------------------------------
-// Fits: each keeps the statistics record it was made from.
-// ---------------------------------------------------------------------------
-
-struct BetaBinFit {
-    std::shared_ptr<const USTATS> x;
-    BB_FIT fit;
-};
-
-struct UniLLFit {
-    std::shared_ptr<const USTATS> x;  // fit.nct points into x->dfd
-    ULL_FIT fit;
-    std::string trace;
-};
-
-struct BivLLFit {
-    std::shared_ptr<const BSTATS> xv;
-    BLL_FIT fit;
-    std::string trace;
-};
-
-// ---------------------------------------------------------------------------
-// One equating: one wrapper call with everything its settings point to.
-// ---------------------------------------------------------------------------
-
-enum class Family {
-    rg, sg, cg, rg_betabin, rg_loglin, sg_loglin, cg_loglin, postsmooth, irt,
-    rg_kernel, sg_kernel, cb_kernel, cg_kernel, rg_cll, sg_cll, cb_cll, cg_cll
-};
-
-struct Run {
-    Family family = Family::rg;
-    std::shared_ptr<const USTATS> x, y;
-    std::shared_ptr<const BSTATS> xy, xv, yv;
-    std::shared_ptr<const BetaBinFit> bbx, bby;
-    std::shared_ptr<const UniLLFit> ullx, ully;
-    std::shared_ptr<const BivLLFit> bllxy, bllxv, bllyv;
-    std::shared_ptr<const BivLLFit> bll1, bll2;  // counterbalanced: groups 1 and 2
-    double cb_weights[2] = {0, 0};               // as the wrapper took them
-
-    // Postsmoothing: the two equatings smoothed, copies of their settings
-    // (the wrapper links the fits from them) and the standard errors used.
-    std::shared_ptr<const Run> from_xy, from_yx;
-    INALL inall_xy, inall_yx;
-    CUBSPL_FIT cub_xy, cub_yx;
-    std::vector<double> se_xy, se_yx;
-
-    // IRT equating.
-    IRT_FITDIST NewForm, OldForm;
-    IRT_EQRESULT result;
-    IRT_FORMS StInfo;
-    IRT_SETUP setup;
-    std::vector<int> xfd;
-
-    INALL inall;
-    RAWEQ_RESULTS r;
-
-    Run() = default;
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-};
-
-// Scale scores of one equating, with the settings Wrapper_ESS stored.
-struct ScaleRun {
-    std::shared_ptr<const Run> run;
-    INALL inall;
-    SSEQ_RESULTS s;
-};
-
-// Bootstrap standard errors of one equating (and of its scale scores).
-struct BootRun {
-    std::shared_ptr<const Run> run;
-    std::shared_ptr<const ScaleRun> scale;
-    INALL inall;
-    BOOT_RAW_SE braw;
-    BOOT_SS_SE bss;
-    int seed = 0;       // the seed given
-    int next_seed = 0;  // the seed the generator left
-    int threads = 1;
-};
+// The records' owners, shared with the R package.
+using bindings::BetaBinFit;
+using bindings::BivLLFit;
+using bindings::BootRun;
+using bindings::Family;
+using bindings::Run;
+using bindings::ScaleRun;
+using bindings::UniLLFit;
 
 void bind_records(py::module_& m);
 void bind_smoothing(py::module_& m);
@@ -152,26 +76,14 @@ void bind_irt(py::module_& m);
 template <class Write>
 std::string capture_bytes(Write&& write)
 {
-    struct Memory {
-        char* buf = nullptr;
-        std::size_t size = 0;
-        std::FILE* fp = nullptr;
-        ~Memory()
-        {
-            if (fp) std::fclose(fp);
-            std::free(buf);
-        }
-    } mem;
+    bindings::MemoryStream mem;
     ensure_ending_handler();
-    mem.fp = open_memstream(&mem.buf, &mem.size);
-    if (!mem.fp) throw std::runtime_error("scorelink: no memory stream for the report");
+    if (!mem.get()) throw std::runtime_error("scorelink: no memory stream for the report");
     {
         py::gil_scoped_release release;
-        write(mem.fp);
+        write(mem.get());
     }
-    std::fclose(mem.fp);
-    mem.fp = nullptr;
-    return std::string(mem.buf, mem.size);
+    return mem.bytes();
 }
 
 template <class Print>

@@ -7,73 +7,16 @@
 #include <vector>
 
 #include "binding.hpp"
+#include "bindings/irt_link.hpp"
 
 namespace scorelink::python {
 
 namespace {
 
-struct IrtLink {
+// The wrapper's report and the coefficients of each method.
+struct IrtLink : bindings::LinkCoefficients {
     std::string report;
-    double ms[2] = {0, 0}, mm[2] = {0, 0}, ha[2] = {0, 0}, sl[2] = {0, 0};
-    bool has_ha = false, has_sl = false;
 };
-
-// A file the linking wrapper has just read without complaint.
-std::FILE* reopen(const std::string& name)
-{
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) fatal_exitf("The file %s cannot be opened again", name.c_str());
-    return f;
-}
-
-struct Closing {
-    std::FILE* f;
-    ~Closing() { std::fclose(f); }
-};
-
-// The coefficients of every method the wrapper reported, from the same
-// inputs and settings.
-void link_coefficients(const std::string& item_new, const std::string& item_old,
-                       const std::string& common, const std::string* dist_new,
-                       const std::string* dist_old, int ha, int ha_sym, int ha_std, double ha_a0,
-                       double ha_b0, int sl, int sl_sym, int sl_std, double sl_a0, double sl_b0,
-                       IrtLink* out)
-{
-    IRT_FORMS StInfo;
-    std::vector<IRT_ITEM> NewItems, OldItems;
-    std::vector<IRT_PAIR> pairs;
-    {
-        Closing c{reopen(item_new)};
-        NewItems = ItemInfoRead(c.f, "new", &StInfo, item_new.c_str());
-    }
-    {
-        Closing c{reopen(item_old)};
-        OldItems = ItemInfoRead(c.f, "old", &StInfo, item_old.c_str());
-    }
-    {
-        Closing c{reopen(common)};
-        pairs = ItemPairsRead(c.f, NewItems.data(), OldItems.data(), &StInfo, common.c_str());
-    }
-    if (dist_new && dist_old) {
-        Closing n{reopen(*dist_new)};
-        ThetaInfoRead(n.f, "new", &StInfo, dist_new->c_str());
-        Closing o{reopen(*dist_old)};
-        ThetaInfoRead(o.f, "old", &StInfo, dist_old->c_str());
-    }
-    StMeanSigma(&StInfo, pairs.data(), &out->ms[0], &out->ms[1]);
-    StMeanMean(&StInfo, pairs.data(), &out->mm[0], &out->mm[1]);
-    // As in the wrapper: standardization is on for any option but 0.
-    if (ha == 1) {
-        link_haebara(&StInfo, pairs.data(), ha_sym, ha_std != 0 ? 1 : 0, ha_a0, ha_b0, &out->ha[0],
-                     &out->ha[1]);
-        out->has_ha = true;
-    }
-    if (sl == 1) {
-        link_stocking_lord(&StInfo, pairs.data(), sl_sym, sl_std != 0 ? 1 : 0, sl_a0, sl_b0,
-                           &out->sl[0], &out->sl[1]);
-        out->has_sl = true;
-    }
-}
 
 std::shared_ptr<IrtLink> irt_link(const std::string& title, const std::string& item_new,
                                   const std::string& item_old, const std::string& common,
@@ -98,27 +41,13 @@ std::shared_ptr<IrtLink> irt_link(const std::string& title, const std::string& i
                         print_files ? 1 : 0);
     });
     py::gil_scoped_release release;
-    link_coefficients(item_new, item_old, common, dists ? &dn : nullptr, dists ? &dold : nullptr,
-                      ha, ha_sym, ha_std, ha_a0, ha_b0, sl, sl_sym, sl_std, sl_a0, sl_b0,
-                      out.get());
+    static_cast<bindings::LinkCoefficients&>(*out) = bindings::link_coefficients(
+        item_new, item_old, common, dists ? &dn : nullptr, dists ? &dold : nullptr, ha, ha_sym,
+        ha_std, ha_a0, ha_b0, sl, sl_sym, sl_std, sl_a0, sl_b0);
     return out;
 }
 
-// The number of raw scores of the new form, by the rule of the equating.
-int new_form_scores(const char* item_new)
-{
-    IRT_FORMS StInfo;
-    IRT_FITDIST fit;
-    std::FILE* f = std::fopen(item_new, "r");
-    if (!f) fatal_exit("can't open file for new form items \n");
-    std::vector<IRT_ITEM> items;
-    {
-        Closing c{f};
-        items = ItemInfoRead(f, "new", &StInfo, item_new);
-    }
-    EqRawFitMem(items.data(), "new", &StInfo, &fit);
-    return fit.nRaws;
-}
+using bindings::new_form_scores;
 
 std::shared_ptr<Run> irt_equate(char method, double w1, const std::string& item_new,
                                 const std::string& item_old, const py::object& dist_new,

@@ -23,23 +23,11 @@ char var_id(const std::string& id, const char* what)
 
 std::string capture(const std::function<void(std::FILE*)>& write)
 {
-    struct Memory {
-        char* buf = nullptr;
-        std::size_t size = 0;
-        std::FILE* fp = nullptr;
-        ~Memory()
-        {
-            if (fp) std::fclose(fp);
-            std::free(buf);
-        }
-    } mem;
+    bindings::MemoryStream mem;
     Library guard;
-    mem.fp = open_memstream(&mem.buf, &mem.size);
-    if (!mem.fp) Rcpp::stop("no memory stream for the report");
-    write(mem.fp);
-    std::fclose(mem.fp);
-    mem.fp = nullptr;
-    return std::string(mem.buf, mem.size);
+    if (!mem.get()) Rcpp::stop("no memory stream for the report");
+    write(mem.get());
+    return mem.bytes();
 }
 
 }  // namespace scorelink::r

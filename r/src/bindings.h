@@ -1,13 +1,7 @@
-// Shared pieces of the R package's compiled code: the objects that own the
-// library's records on the R side, external pointers to them, conversions to
-// R vectors and matrices, and report capture.
-//
-// Every record the library's settings point to (INALL::x, ULL_FIT::nct,
-// IRT_SETUP::StInfo, ...) lives in an object held by a shared_ptr, and the
-// object that holds the pointer also holds the shared_ptr: an R object keeps
-// everything it refers to alive. Objects are filled once, by the call that
-// makes them, and only read afterwards; calls that change settings (scale
-// scores, bootstrap, postsmoothing) work on their own copies of them.
+// Shared pieces of the R package's compiled code: external pointers to the
+// objects that own the library's records (bindings/runs.hpp, those of the
+// Python package too), conversions to R vectors and matrices, and report
+// capture.
 //
 // Library endings: every entry point starts with a Library guard, which
 // installs the throwing ending handler (again, should anything in the process
@@ -28,6 +22,8 @@
 
 #include <scorelink/scorelink.hpp>
 
+#include "bindings/runs.hpp"
+
 namespace scorelink::r {
 
 // Installs the throwing ending handler; construct one before any library call.
@@ -39,79 +35,14 @@ struct Library {
 // Holders
 // ---------------------------------------------------------------------------
 
-struct BetaBinFit {
-    std::shared_ptr<const USTATS> x;
-    BB_FIT fit;
-};
-
-struct UniLLFit {
-    std::shared_ptr<const USTATS> x;  // fit.nct points into x->dfd
-    ULL_FIT fit;
-    std::string trace;
-};
-
-struct BivLLFit {
-    std::shared_ptr<const BSTATS> xv;
-    BLL_FIT fit;
-    std::string trace;
-};
-
-enum class Family {
-    rg, sg, cg, rg_betabin, rg_loglin, sg_loglin, cg_loglin, postsmooth, irt,
-    rg_kernel, sg_kernel, cb_kernel, cg_kernel, rg_cll, sg_cll, cb_cll, cg_cll
-};
-
-// One equating wrapper call with everything its settings point to.
-struct Run {
-    Family family = Family::rg;
-    std::shared_ptr<const USTATS> x, y;
-    std::shared_ptr<const BSTATS> xy, xv, yv;
-    std::shared_ptr<const BetaBinFit> bbx, bby;
-    std::shared_ptr<const UniLLFit> ullx, ully;
-    std::shared_ptr<const BivLLFit> bllxy, bllxv, bllyv;
-
-    // Counterbalanced: the fits of groups 1 and 2 and the weights the
-    // wrapper took.
-    std::shared_ptr<const BivLLFit> bll1, bll2;
-    double cb_weights[2] = {0, 0};
-
-    // Postsmoothing: the two equatings smoothed, copies of their settings
-    // (the wrapper links the fits from them) and the standard errors used.
-    std::shared_ptr<const Run> from_xy, from_yx;
-    INALL inall_xy, inall_yx;
-    CUBSPL_FIT cub_xy, cub_yx;
-    std::vector<double> se_xy, se_yx;
-
-    // IRT equating.
-    IRT_FITDIST NewForm, OldForm;
-    IRT_EQRESULT result;
-    IRT_FORMS StInfo;
-    IRT_SETUP setup;
-    std::vector<int> xfd;
-
-    INALL inall;
-    RAWEQ_RESULTS r;
-
-    Run() = default;
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-};
-
-// Scale scores of one equating, with the settings Wrapper_ESS stored.
-struct ScaleRun {
-    std::shared_ptr<const Run> run;
-    INALL inall;
-    SSEQ_RESULTS s;
-};
-
-// Bootstrap standard errors of one equating (and of its scale scores).
-struct BootRun {
-    std::shared_ptr<const Run> run;
-    std::shared_ptr<const ScaleRun> scale;
-    INALL inall;
-    BOOT_RAW_SE braw;
-    BOOT_SS_SE bss;
-};
+// The records' owners, shared with the Python package.
+using bindings::BetaBinFit;
+using bindings::BivLLFit;
+using bindings::BootRun;
+using bindings::Family;
+using bindings::Run;
+using bindings::ScaleRun;
+using bindings::UniLLFit;
 
 // The fields of an equating run as an R list, with its external pointer.
 Rcpp::List run_fields(const std::shared_ptr<Run>& run);

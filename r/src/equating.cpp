@@ -14,41 +14,13 @@ namespace {
 
 using RunPtr = std::shared_ptr<Run>;
 
+using bindings::family_name;
+using bindings::x_locations;
+
 CharacterVector method_labels(const INALL& inall)
 {
-    CharacterVector out;
-    for (int k = 0; k < inall.nmeth && k < inall.names.rows(); k++) {
-        std::string s(inall.names[k], strnlen(inall.names[k], inall.names.cols()));
-        const std::size_t a = s.find_first_not_of(' ');
-        out.push_back(a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1));
-    }
-    return out;
-}
-
-int x_locations(const INALL& inall) { return nscores(inall.max, inall.min, inall.inc); }
-
-const char* family_name(Family f)
-{
-    switch (f) {
-    case Family::rg: return "rg";
-    case Family::sg: return "sg";
-    case Family::cg: return "cineg";
-    case Family::rg_betabin: return "rg-betabin";
-    case Family::rg_loglin: return "rg-loglinear";
-    case Family::sg_loglin: return "sg-loglinear";
-    case Family::cg_loglin: return "cineg-loglinear";
-    case Family::postsmooth: return "postsmoothing";
-    case Family::irt: return "irt";
-    case Family::rg_kernel: return "rg-kernel";
-    case Family::sg_kernel: return "sg-kernel";
-    case Family::cb_kernel: return "cb-kernel";
-    case Family::cg_kernel: return "cineg-kernel";
-    case Family::rg_cll: return "rg-continuized";
-    case Family::sg_cll: return "sg-continuized";
-    case Family::cb_cll: return "cb-continuized";
-    case Family::cg_cll: return "cineg-continuized";
-    }
-    return "";
+    const std::vector<std::string> labels = bindings::method_labels(inall);
+    return CharacterVector(labels.begin(), labels.end());
 }
 
 // The rows of m for the methods of inall over the X locations.
@@ -305,37 +277,10 @@ List cpp_equate_cg_continuized(SEXP fxv, SEXP fyv, std::string method, double w1
 NumericMatrix cpp_kernel_se(SEXP run)
 {
     auto p = get_handle<Run>(run, "the equating");
-    const Run& r = *p;
-    const int n = x_locations(r.inall);
-    const CharacterVector labels = method_labels(r.inall);
-    scorelink::Matrix<double> se(r.inall.nmeth, n, std::numeric_limits<double>::quiet_NaN());
-    std::vector<double> eq(static_cast<std::size_t>(n));
+    scorelink::Matrix<double> se;
     Library guard;
-    switch (r.family) {
-    case Family::rg_kernel: {
-        const ULL_FIT& fx = r.ullx->fit;
-        const ULL_FIT& fy = r.ully->fit;
-        std::vector<double> xs(fx.ns), ys(fy.ns);
-        for (int i = 0; i < fx.ns; i++) xs[i] = index_score(i, fx.min, fx.inc);
-        for (int i = 0; i < fy.ns; i++) ys[i] = index_score(i, fy.min, fy.inc);
-        kernel_see_rg(fx.ns, fx.c, fx.n, xs.data(), fx.density.data(), fy.ns, fy.c, fy.n,
-                      ys.data(), fy.density.data(), eq.data(), se[0]);
-        break;
-    }
-    case Family::sg_kernel: kernel_see_sg(&r.bllxy->fit, eq.data(), se[0]); break;
-    case Family::cb_kernel:
-        kernel_see_cb(&r.bll1->fit, &r.bll2->fit, r.cb_weights, eq.data(), se[0]);
-        break;
-    case Family::cg_kernel:
-        for (int k = 0; k < r.inall.nmeth; k++) {
-            if (as<std::string>(labels[k]) == "FE")
-                kernel_see_pse(&r.bllxv->fit, &r.bllyv->fit, r.inall.w1, eq.data(), se[k]);
-            else if (as<std::string>(labels[k]) == "ChainedE")
-                kernel_see_chained(&r.bllxv->fit, &r.bllyv->fit, eq.data(), se[k]);
-        }
-        break;
-    default: stop("standard errors of equating belong to kernel equating");
-    }
+    if (!bindings::kernel_standard_errors(*p, se))
+        stop("standard errors of equating belong to kernel equating");
     return mat(se);
 }
 
@@ -368,29 +313,7 @@ std::string cpp_run_report(SEXP run, std::string title, int level, bool print_fi
     if (r.family == Family::cb_kernel || r.family == Family::cb_cll)
         stop("the library writes no report of counterbalanced equating");
     const char* t = title.c_str();
-    return capture([&](std::FILE* fp) {
-        switch (r.family) {
-        case Family::rg: Print_RGEquate(fp, t, &r.inall, &r.r); break;
-        case Family::sg: Print_SGEquate(fp, t, &r.inall, &r.r); break;
-        case Family::cg: Print_CGEquate(fp, t, &r.inall, &r.r); break;
-        case Family::rg_betabin: Print_RGBetaBin(fp, t, &r.inall, &r.r); break;
-        case Family::rg_loglin: Print_RGLogLin(fp, t, &r.inall, &r.r); break;
-        case Family::sg_loglin: Print_SGLogLin(fp, t, &r.inall, &r.r); break;
-        case Family::cg_loglin: Print_CGLogLin(fp, t, &r.inall, &r.r); break;
-        case Family::postsmooth:
-            Print_Smooth_CubSpl(fp, t, &r.inall_xy, &r.inall_yx, &r.inall, &r.r, level);
-            break;
-        case Family::irt: Print_IrtEquate(fp, t, &r.inall, &r.r, print_files ? 1 : 0); break;
-        case Family::rg_kernel: Print_RGKernel(fp, t, &r.inall, &r.r); break;
-        case Family::sg_kernel: Print_SGKernel(fp, t, &r.inall, &r.r); break;
-        case Family::cg_kernel: Print_CGKernel(fp, t, &r.inall, &r.r); break;
-        case Family::rg_cll: Print_RGContLL(fp, t, &r.inall, &r.r); break;
-        case Family::sg_cll: Print_SGContLL(fp, t, &r.inall, &r.r); break;
-        case Family::cg_cll: Print_CGContLL(fp, t, &r.inall, &r.r); break;
-        case Family::cb_kernel:
-        case Family::cb_cll: break;  // refused above
-        }
-    });
+    return capture([&](std::FILE* fp) { bindings::print_run(fp, r, t, level, print_files); });
 }
 
 // [[Rcpp::export]]

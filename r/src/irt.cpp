@@ -2,27 +2,13 @@
 // coefficients of each method) and IRT true-score and observed-score
 // equating, with the test characteristic curves of both forms.
 #include "bindings.h"
+#include "bindings/irt_link.hpp"
 
 using namespace Rcpp;
 using namespace scorelink;
 using namespace scorelink::r;
 
-namespace {
-
-struct Closing {
-    std::FILE* f;
-    ~Closing() { std::fclose(f); }
-};
-
-// A file the library has just read without complaint.
-std::FILE* reopen(const std::string& name)
-{
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) fatal_exitf("The file %s cannot be opened again", name.c_str());
-    return f;
-}
-
-}  // namespace
+using bindings::new_form_scores;
 
 // The report of Wrapper_IrtLink and, from the same inputs and options, the
 // slope and intercept of every method it reported (rows: mean/sigma,
@@ -42,64 +28,18 @@ List cpp_irt_link(std::string title, std::string item_new, std::string item_old,
     std::fill(coef.begin(), coef.end(), NA_REAL);
     {
         Library guard;
-        IRT_FORMS StInfo;
-        std::vector<IRT_ITEM> NewItems, OldItems;
-        std::vector<IRT_PAIR> pairs;
-        {
-            Closing c{reopen(item_new)};
-            NewItems = ItemInfoRead(c.f, "new", &StInfo, item_new.c_str());
-        }
-        {
-            Closing c{reopen(item_old)};
-            OldItems = ItemInfoRead(c.f, "old", &StInfo, item_old.c_str());
-        }
-        {
-            Closing c{reopen(common)};
-            pairs = ItemPairsRead(c.f, NewItems.data(), OldItems.data(), &StInfo, common.c_str());
-        }
-        if (dist_new != "NULL" && dist_old != "NULL") {
-            Closing n{reopen(dist_new)};
-            ThetaInfoRead(n.f, "new", &StInfo, dist_new.c_str());
-            Closing o{reopen(dist_old)};
-            ThetaInfoRead(o.f, "old", &StInfo, dist_old.c_str());
-        }
-        double A = 0, B = 0;
-        StMeanSigma(&StInfo, pairs.data(), &A, &B);
-        coef(0, 0) = A;
-        coef(0, 1) = B;
-        StMeanMean(&StInfo, pairs.data(), &A, &B);
-        coef(1, 0) = A;
-        coef(1, 1) = B;
-        // As in the wrapper: standardization is on for any option but 0.
-        if (ha == 1) {
-            link_haebara(&StInfo, pairs.data(), ha_sym, ha_std != 0 ? 1 : 0, ha_a0, ha_b0, &A, &B);
-            coef(2, 0) = A;
-            coef(2, 1) = B;
-        }
-        if (sl == 1) {
-            link_stocking_lord(&StInfo, pairs.data(), sl_sym, sl_std != 0 ? 1 : 0, sl_a0, sl_b0,
-                               &A, &B);
-            coef(3, 0) = A;
-            coef(3, 1) = B;
+        const bool dists = dist_new != "NULL" && dist_old != "NULL";
+        const bindings::LinkCoefficients c = bindings::link_coefficients(
+            item_new, item_old, common, dists ? &dist_new : nullptr, dists ? &dist_old : nullptr,
+            ha, ha_sym, ha_std, ha_a0, ha_b0, sl, sl_sym, sl_std, sl_a0, sl_b0);
+        const double* rows[] = {c.ms, c.mm, c.has_ha ? c.ha : nullptr, c.has_sl ? c.sl : nullptr};
+        for (int m = 0; m < 4; m++) {
+            if (!rows[m]) continue;
+            coef(m, 0) = rows[m][0];
+            coef(m, 1) = rows[m][1];
         }
     }
     return List::create(_["report"] = report, _["coefficients"] = coef);
-}
-
-// The number of raw scores of the new form, by the rule of the equating.
-int new_form_scores(const std::string& item_new)
-{
-    IRT_FORMS StInfo;
-    IRT_FITDIST fit;
-    std::FILE* f = std::fopen(item_new.c_str(), "r");
-    if (!f) fatal_exit("can't open file for new form items \n");
-    std::vector<IRT_ITEM> items;
-    {
-        Closing c{f};
-        items = ItemInfoRead(f, "new", &StInfo, item_new.c_str());
-    }
-    EqRawFitMem(items.data(), "new", &StInfo, &fit);
-    return fit.nRaws;
 }
 
 // [[Rcpp::export]]

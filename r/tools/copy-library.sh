@@ -27,6 +27,9 @@ for room in core numeric equate scale smooth boot cll kernel irt; do
   done
 done
 rm -f "$new/core/demo_main.cpp"   # the demo driver's main()
+# The records' owners the package shares with the Python package.
+mkdir -p "$new/bindings"
+cp "$root/bindings/"*.hpp "$new/bindings/"
 
 # Replace only what changed, and drop what the repository no longer has.
 mkdir -p "$lib"
