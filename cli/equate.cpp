@@ -672,7 +672,7 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
     }
 
     // Scale scores.
-    const ScaleScoreSpec ss = resolve_scale_scores(o.ss, inputs);
+    const ScaleScoreSetup ss = resolve_scale_scores(o.ss, inputs);
     s.scale_scores = ss.wanted;
     s.ss_digit = ss.digit;
     s.ss_low = ss.low;

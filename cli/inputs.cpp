@@ -160,9 +160,9 @@ void add_scale_score_options(CLI::App* sub, ScaleScoreOptions& o, const char* yc
         ->group(group);
 }
 
-ScaleScoreSpec resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std::string>& inputs)
+ScaleScoreSetup resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std::string>& inputs)
 {
-    ScaleScoreSpec s;
+    ScaleScoreSetup s;
     if (o.yct.empty()) {
         if (!o.round.empty()) usage_error("--round", "rounds the scale scores of --yct");
         if (!o.range.empty()) usage_error("--range", "limits the scale scores of --yct");

@@ -58,7 +58,7 @@ struct ScaleScoreOptions {
     std::string range;
 };
 
-struct ScaleScoreSpec {
+struct ScaleScoreSetup {
     bool wanted = false;  // --yct given
     std::string yct;
     int digit = 0;  // ss_digit: 0 unrounded only
@@ -69,7 +69,7 @@ struct ScaleScoreSpec {
 // Adds --yct (with the help text given), --round and --range.
 void add_scale_score_options(CLI::App* sub, ScaleScoreOptions& o, const char* yct_help);
 // Checks the options; the conversion table joins the inputs of the run.
-ScaleScoreSpec resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std::string>& inputs);
+ScaleScoreSetup resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std::string>& inputs);
 
 // The library's IRT readers on a file given by name (their messages about
 // malformed input name it). A file that cannot be opened is an

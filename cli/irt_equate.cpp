@@ -43,7 +43,7 @@ struct IrtSettings {
     bool theta = false;
     bool x_data = false;
     InputLayout input;
-    ScaleScoreSpec ss;
+    ScaleScoreSetup ss;
     std::string title;
 };
 
