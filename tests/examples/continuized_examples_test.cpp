@@ -15,18 +15,11 @@
 #include "support/test_support.hpp"
 
 using scorelink::testing::copy_data_file;
+using scorelink::testing::count_occurrences;
 using scorelink::testing::read_file;
 using scorelink::testing::TempDir;
 
 namespace {
-
-int count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
 
 // Runs example_<name> in the current directory; false when it is not built.
 bool run_example(const char* name)
@@ -68,13 +61,15 @@ TEST(Examples, ContinuizedLogLinear)
     TempDir dir;
     if (!run_example("continuized_loglinear")) GTEST_SKIP() << "not built";
     const std::string text = read_file("continuized_loglinear.out");
-    EXPECT_EQ(count(text,
-                    "CLL Equating with Random Groups Design\nand Polynomial Log-Linear "
-                    "Smoothing"),
+    EXPECT_EQ(count_occurrences(text,
+                                "CLL Equating with Random Groups Design\nand Polynomial Log-Linear "
+                                "Smoothing"),
               1);
-    EXPECT_EQ(count(text, "CLL Equating with CINEG Design (Internal Anchor; w1 = 0.50258)"), 1);
-    EXPECT_EQ(count(text, "Raw Score (X)            FE    ChainedE"), 1);
-    EXPECT_EQ(count(text, "Equated Raw Scores"), 2);
+    EXPECT_EQ(
+        count_occurrences(text, "CLL Equating with CINEG Design (Internal Anchor; w1 = 0.50258)"),
+        1);
+    EXPECT_EQ(count_occurrences(text, "Raw Score (X)            FE    ChainedE"), 1);
+    EXPECT_EQ(count_occurrences(text, "Equated Raw Scores"), 2);
 }
 
 TEST(Examples, KernelEquatingWithStandardErrors)
@@ -82,12 +77,15 @@ TEST(Examples, KernelEquatingWithStandardErrors)
     TempDir dir;
     if (!run_example("kernel_equating")) GTEST_SKIP() << "not built";
     const std::string text = read_file("kernel_equating.out");
-    EXPECT_EQ(count(text,
-                    "Kernel Equating with Random Groups Design\nand Polynomial Log-Linear "
-                    "Smoothing"),
+    EXPECT_EQ(
+        count_occurrences(text,
+                          "Kernel Equating with Random Groups Design\nand Polynomial Log-Linear "
+                          "Smoothing"),
+        1);
+    EXPECT_EQ(count_occurrences(
+                  text, "Kernel Equating with CINEG Design (Internal Anchor; w1 = 0.50258)"),
               1);
-    EXPECT_EQ(count(text, "Kernel Equating with CINEG Design (Internal Anchor; w1 = 0.50258)"), 1);
-    EXPECT_EQ(count(text, "Raw Score (X)            FE    ChainedE"), 1);
+    EXPECT_EQ(count_occurrences(text, "Raw Score (X)            FE    ChainedE"), 1);
     EXPECT_TRUE(std::filesystem::exists("Bmatrix.out"));
 
     // The table of standard errors: the 41 scores with the equivalents of

@@ -11,20 +11,9 @@
 #include "support/test_support.hpp"
 
 using scorelink::testing::copy_data_file;
+using scorelink::testing::count_occurrences;
 using scorelink::testing::read_file;
 using scorelink::testing::TempDir;
-
-namespace {
-
-int count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
-}  // namespace
 
 TEST(Examples, IrtEquating)
 {
@@ -46,7 +35,7 @@ TEST(Examples, IrtEquating)
           "Number of score categories for the new form  = 51\n", "Equated Scale Scores (unrounded)",
           "Equated Scale Scores (rounded)",
           "Scale Score Moments (based on IRT fitted distributions)"})
-        EXPECT_EQ(count(text, block), 1) << block;
+        EXPECT_EQ(count_occurrences(text, block), 1) << block;
 
     // Both methods map the highest raw score near the old form's highest:
     // the true score exactly (theta 99), the observed score within a point.

@@ -165,4 +165,12 @@ std::string ending_closing_files(const std::function<void()>& call)
     return message;
 }
 
+int count_occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
 }  // namespace scorelink::testing

@@ -82,6 +82,9 @@ std::string ending_closing_files(const std::function<void()>& call);
 // the wait for a key returns at once.
 void redirect_for_death();
 
+// How many times what occurs in text (overlapping occurrences counted).
+int count_occurrences(const std::string& text, const std::string& what);
+
 }  // namespace scorelink::testing
 
 // EXPECT_EXIT with status 1 on a statement whose message may go to stdout.
