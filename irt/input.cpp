@@ -410,6 +410,36 @@ void ThetaInfoRead(std::FILE* file, const char* which, IRT_FORMS* StInfo, const 
 }
 
 // ---------------------------------------------------------------------------
+// Files by name
+// ---------------------------------------------------------------------------
+
+bool detail::is_null_name(const char* name)
+{
+    return !name || std::strcmp(name, "NULL") == 0;
+}
+
+detail::File detail::open_input(const char* name, const char* failure)
+{
+    File f(name ? std::fopen(name, "r") : nullptr);
+    if (!f) fatal_exit(failure);
+    return f;
+}
+
+std::vector<IRT_ITEM> detail::read_items(const char* name, const char* which, const char* failure,
+                                         IRT_FORMS* StInfo)
+{
+    const File f = open_input(name, failure);
+    return ItemInfoRead(f.get(), which, StInfo, name);
+}
+
+void detail::read_theta(const char* name, const char* which, const char* failure,
+                        IRT_FORMS* StInfo)
+{
+    const File f = open_input(name, failure);
+    ThetaInfoRead(f.get(), which, StInfo, name);
+}
+
+// ---------------------------------------------------------------------------
 // Release
 // ---------------------------------------------------------------------------
 

@@ -18,19 +18,6 @@ namespace {
 
 const char* const kSeparator = "------------------------------------------------\n";
 
-bool is_null_name(const char* name)
-{
-    return !name || std::strcmp(name, "NULL") == 0;
-}
-
-// The file stays open while a reader may end; the handle closes it on unwind.
-detail::File open_input(const char* name, const char* failure)
-{
-    detail::File f(name ? std::fopen(name, "r") : nullptr);
-    if (!f) fatal_exit(failure);
-    return f;
-}
-
 // Ends the program when a written file could not be completed (full disk,
 // write error), rather than leaving a truncated file behind as a success.
 void close_written(std::FILE* f, const char* name)
@@ -173,22 +160,24 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
     IRT_FORMS StInfo;
 
     // 1-2. Input.
-    detail::File f = open_input(ItemNewFile, "can't open file for new form items \n");
-    std::vector<IRT_ITEM> NewItems = ItemInfoRead(f.get(), "new", &StInfo, ItemNewFile);
-    f = open_input(ItemOldFile, "can't open file for old form items \n");
-    std::vector<IRT_ITEM> OldItems = ItemInfoRead(f.get(), "old", &StInfo, ItemOldFile);
-    f = open_input(ItemCommonFile, "can't open file for common items\n");
-    std::vector<IRT_PAIR> pairs =
-        ItemPairsRead(f.get(), NewItems.data(), OldItems.data(), &StInfo, ItemCommonFile);
-
-    const bool dists = !is_null_name(DistNewFile) && !is_null_name(DistOldFile);
-    if (dists) {
-        f = open_input(DistNewFile, "can't open file for new form ability distribution \n");
-        ThetaInfoRead(f.get(), "new", &StInfo, DistNewFile);
-        f = open_input(DistOldFile, "can't open file for old form ability distribution \n");
-        ThetaInfoRead(f.get(), "old", &StInfo, DistOldFile);
+    std::vector<IRT_ITEM> NewItems =
+        detail::read_items(ItemNewFile, "new", "can't open file for new form items \n", &StInfo);
+    std::vector<IRT_ITEM> OldItems =
+        detail::read_items(ItemOldFile, "old", "can't open file for old form items \n", &StInfo);
+    std::vector<IRT_PAIR> pairs;
+    {
+        const detail::File f =
+            detail::open_input(ItemCommonFile, "can't open file for common items\n");
+        pairs = ItemPairsRead(f.get(), NewItems.data(), OldItems.data(), &StInfo, ItemCommonFile);
     }
-    f.close();
+
+    const bool dists = !detail::is_null_name(DistNewFile) && !detail::is_null_name(DistOldFile);
+    if (dists) {
+        detail::read_theta(DistNewFile, "new",
+                           "can't open file for new form ability distribution \n", &StInfo);
+        detail::read_theta(DistOldFile, "old",
+                           "can't open file for old form ability distribution \n", &StInfo);
+    }
 
     // 3. Heading.
     detail::print_title(fp, title);
