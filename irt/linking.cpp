@@ -3,7 +3,6 @@
 // criteria minimised over the ability distributions of both groups.
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core/support.hpp"
@@ -22,11 +21,7 @@ namespace {
 
 void push_or_die(std::vector<double>& v, double x, const char* message)
 {
-    try {
-        v.push_back(x);
-    } catch (const std::bad_alloc&) {
-        fatal_exit(message);
-    }
+    detail::allocate_or_die(message, [&] { v.push_back(x); });
 }
 
 // The location values of the common items (pairs in order, values in the

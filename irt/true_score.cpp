@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "core/support.hpp"
@@ -15,11 +14,6 @@
 namespace scorelink {
 
 namespace {
-
-bool is_old(const char* which)
-{
-    return std::strcmp(which, "old") == 0;
-}
 
 // The nearest whole number, halves away from zero.
 double round_half_away(double x)
@@ -101,7 +95,7 @@ void raw_score_scale(const IRT_ITEM* items, int nitems, const char* who, const c
 
 void EqRawFitMem(const IRT_ITEM* items, const char* which, IRT_FORMS* StInfo, IRT_FITDIST* fit)
 {
-    const bool old = is_old(which);
+    const bool old = detail::is_old_direction(which);
     const int nitems = old ? StInfo->n_old_items : StInfo->n_new_items;
     double min = 0.0, max = 0.0;
     int n = 0;
