@@ -43,14 +43,15 @@ void Wrapper_IrtEquate(char design, char method, double w1, const char* ItemNewF
     std::vector<IRT_ITEM> OldItems =
         detail::read_items(ItemOldFile, "old", "can't open file for old form items \n", StInfo);
     if (observed) {
-        if (!(w1 >= 0.0 && w1 <= 1.0) || detail::is_null_name(DistNewFile) || detail::is_null_name(DistOldFile))
+        if (!(w1 >= 0.0 && w1 <= 1.0) || detail::is_null_name(DistNewFile) ||
+            detail::is_null_name(DistOldFile))
             fatal_exit(
                 "\nIRT observed-score equating cannot be performed because\nw1<0 || w1>1 || "
                 "DistNewFile == NULL || DistOldFile == NULL \n");
-        detail::read_theta(DistNewFile, "new", "can't open file for new form ability distribution \n",
-                   StInfo);
-        detail::read_theta(DistOldFile, "old", "can't open file for old form ability distribution \n",
-                   StInfo);
+        detail::read_theta(DistNewFile, "new",
+                           "can't open file for new form ability distribution \n", StInfo);
+        detail::read_theta(DistOldFile, "old",
+                           "can't open file for old form ability distribution \n", StInfo);
     }
 
     // 3. Raw-score scales and storage.

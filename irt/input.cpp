@@ -427,11 +427,16 @@ std::vector<IRT_ITEM> detail::read_items(const char* name, const char* which, co
     return ItemInfoRead(f.get(), which, StInfo, name);
 }
 
-void detail::read_theta(const char* name, const char* which, const char* failure,
-                        IRT_FORMS* StInfo)
+void detail::read_theta(const char* name, const char* which, const char* failure, IRT_FORMS* StInfo)
 {
     const File f = open_input(name, failure);
     ThetaInfoRead(f.get(), which, StInfo, name);
+}
+
+void detail::print_input_file(std::FILE* fp, const char* format, const char* name, int print_files)
+{
+    std::fprintf(fp, format, name);
+    if (print_files == 1) append_file_to_report(name, fp);
 }
 
 // ---------------------------------------------------------------------------

@@ -134,6 +134,10 @@ bool is_null_name(const char* name);
 // The handle closes it, also when a reader ends the program.
 File open_input(const char* name, const char* failure);
 
+// A report line naming an input file (format holds one %s), followed by a
+// copy of the file when print_files is 1.
+void print_input_file(std::FILE* fp, const char* format, const char* name, int print_files);
+
 // An item parameter or ability distribution file read through open_input.
 std::vector<IRT_ITEM> read_items(const char* name, const char* which, const char* failure,
                                  IRT_FORMS* StInfo);

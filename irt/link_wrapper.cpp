@@ -44,12 +44,6 @@ void print_options(std::FILE* fp, const char* method, int sym, int standardize, 
     std::fprintf(fp, "%s starting value for intercept (B) = %9.5f\n\n", method, b0);
 }
 
-void print_input_file(std::FILE* fp, const char* format, const char* name, int print_files)
-{
-    std::fprintf(fp, format, name);
-    if (print_files == 1) append_file_to_report(name, fp);
-}
-
 // Copies a written file into the report after its first line (the count),
 // two physical lines at a time: the pair is joined by `joiner` in place of
 // the first line's end. A last line without a partner is written alone.
@@ -183,14 +177,17 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
     detail::print_title(fp, title);
     std::fprintf(fp, "IRT Scale Transformation\n\n");
     std::fprintf(fp, "Input files:\n\n");
-    print_input_file(fp, "   %s (item parameters for new form X)\n", ItemNewFile, print_files);
-    print_input_file(fp, "   %s (item parameters for new form Y)\n", ItemOldFile, print_files);
-    print_input_file(fp, "   %s (pairs of ID's for common items)\n", ItemCommonFile, print_files);
+    detail::print_input_file(fp, "   %s (item parameters for new form X)\n", ItemNewFile,
+                             print_files);
+    detail::print_input_file(fp, "   %s (item parameters for new form Y)\n", ItemOldFile,
+                             print_files);
+    detail::print_input_file(fp, "   %s (pairs of ID's for common items)\n", ItemCommonFile,
+                             print_files);
     if (dists) {
-        print_input_file(fp, "   %s (ability distribution for new form X)\n", DistNewFile,
-                         print_files);
-        print_input_file(fp, "   %s (ability distribution for old form Y)\n\n", DistOldFile,
-                         print_files);
+        detail::print_input_file(fp, "   %s (ability distribution for new form X)\n", DistNewFile,
+                                 print_files);
+        detail::print_input_file(fp, "   %s (ability distribution for old form Y)\n\n", DistOldFile,
+                                 print_files);
     }
     if (ha == 1) print_options(fp, "Haebara", ha_sym, ha_std, ha_a0, ha_b0);
     if (sl == 1) print_options(fp, "Stocking-Lord", sl_sym, sl_std, sl_a0, sl_b0);
