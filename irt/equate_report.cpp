@@ -8,6 +8,7 @@
 
 #include "core/support.hpp"
 #include "equate/support.hpp"
+#include "irt/irt_detail.hpp"
 #include "scale/support.hpp"
 #include "scorelink/irt.hpp"
 
@@ -23,12 +24,6 @@ void print_rule_block(std::FILE* fp)
     std::fprintf(fp, "\n\n");
     detail::print_chars(fp, '-', kRule);
     std::fprintf(fp, "\n\n");
-}
-
-void print_file_name(std::FILE* fp, const char* format, const std::string& name, int print_files)
-{
-    std::fprintf(fp, format, name.c_str());
-    if (print_files == 1) append_file_to_report(name.c_str(), fp);
 }
 
 // A block of moments under its heading, one column per row of mts.
@@ -117,16 +112,16 @@ void Print_IrtEquate(std::FILE* fp, const char* title, const INALL* inall, const
     else
         std::fprintf(fp, "IRT True Score Equating and Observed Score Equating");
     std::fprintf(fp, "\n\nInput Design = %c (ignored)", inall->design);
-    print_file_name(fp, "\n\nName of file containing item parameter estimates for X: %s",
-                    setup.ItemNewFile, print_files);
-    print_file_name(fp, "\nName of file containing item parameter estimates for Y: %s",
-                    setup.ItemOldFile, print_files);
+    detail::print_input_file(fp, "\n\nName of file containing item parameter estimates for X: %s",
+                             setup.ItemNewFile.c_str(), print_files);
+    detail::print_input_file(fp, "\nName of file containing item parameter estimates for Y: %s",
+                             setup.ItemOldFile.c_str(), print_files);
     if (observed) {
         std::fprintf(fp, "\n\nw1 = weight for new group that took X = %7.5f\n", inall->w1);
-        print_file_name(fp, "\nName of file containing theta distribtion for X: %s",
-                        setup.DistNewFile, print_files);
-        print_file_name(fp, "\nName of file containing theta distribtion for Y: %s",
-                        setup.DistOldFile, print_files);
+        detail::print_input_file(fp, "\nName of file containing theta distribtion for X: %s",
+                                 setup.DistNewFile.c_str(), print_files);
+        detail::print_input_file(fp, "\nName of file containing theta distribtion for Y: %s",
+                                 setup.DistOldFile.c_str(), print_files);
     }
     std::fprintf(fp, "\n\nNumber of score categories for the new form  = %d\n", nx);
     std::fprintf(fp, "Number of score categories for the old form  = %d\n", of->nRaws);

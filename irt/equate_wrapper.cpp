@@ -3,7 +3,6 @@
 // observed-score equating, and fills the settings and results records that
 // the report, Wrapper_ESS and the scale-score moments read.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,32 +15,6 @@
 namespace scorelink {
 
 namespace {
-
-bool no_file(const char* name)
-{
-    return !name || std::strcmp(name, "NULL") == 0;
-}
-
-// The file stays open while a reader may end; the handle closes it on unwind.
-detail::File open_input(const char* name, const char* failure)
-{
-    detail::File f(name ? std::fopen(name, "r") : nullptr);
-    if (!f) fatal_exit(failure);
-    return f;
-}
-
-std::vector<IRT_ITEM> read_items(const char* name, const char* which, const char* failure,
-                                 IRT_FORMS* StInfo)
-{
-    const detail::File f = open_input(name, failure);
-    return ItemInfoRead(f.get(), which, StInfo, name);
-}
-
-void read_theta(const char* name, const char* which, const char* failure, IRT_FORMS* StInfo)
-{
-    const detail::File f = open_input(name, failure);
-    ThetaInfoRead(f.get(), which, StInfo, name);
-}
 
 // The moments of the raw scores of fit under its three distributions, on
 // the form's scale lo..hi by inc.
@@ -66,18 +39,19 @@ void Wrapper_IrtEquate(char design, char method, double w1, const char* ItemNewF
 
     // 1-2. Input.
     std::vector<IRT_ITEM> NewItems =
-        read_items(ItemNewFile, "new", "can't open file for new form items \n", StInfo);
+        detail::read_items(ItemNewFile, "new", "can't open file for new form items \n", StInfo);
     std::vector<IRT_ITEM> OldItems =
-        read_items(ItemOldFile, "old", "can't open file for old form items \n", StInfo);
+        detail::read_items(ItemOldFile, "old", "can't open file for old form items \n", StInfo);
     if (observed) {
-        if (!(w1 >= 0.0 && w1 <= 1.0) || no_file(DistNewFile) || no_file(DistOldFile))
+        if (!(w1 >= 0.0 && w1 <= 1.0) || detail::is_null_name(DistNewFile) ||
+            detail::is_null_name(DistOldFile))
             fatal_exit(
                 "\nIRT observed-score equating cannot be performed because\nw1<0 || w1>1 || "
                 "DistNewFile == NULL || DistOldFile == NULL \n");
-        read_theta(DistNewFile, "new", "can't open file for new form ability distribution \n",
-                   StInfo);
-        read_theta(DistOldFile, "old", "can't open file for old form ability distribution \n",
-                   StInfo);
+        detail::read_theta(DistNewFile, "new",
+                           "can't open file for new form ability distribution \n", StInfo);
+        detail::read_theta(DistOldFile, "old",
+                           "can't open file for old form ability distribution \n", StInfo);
     }
 
     // 3. Raw-score scales and storage.

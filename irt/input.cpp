@@ -17,11 +17,6 @@ namespace scorelink {
 
 namespace {
 
-bool is_old(const char* which)
-{
-    return std::strcmp(which, "old") == 0;
-}
-
 // Whitespace-separated tokens of a free-format file, with the line on which
 // each token starts, so that malformed input is reported by file and line.
 class Tokens {
@@ -253,7 +248,7 @@ std::vector<IRT_ITEM> ItemInfoRead(std::FILE* file, const char* which, IRT_FORMS
         }
     }
 
-    if (is_old(which))
+    if (detail::is_old_direction(which))
         StInfo->n_old_items = n;
     else
         StInfo->n_new_items = n;
@@ -360,7 +355,7 @@ std::vector<IRT_PAIR> ItemPairsRead(std::FILE* file, const IRT_ITEM* NewItems,
 void ThetaInfoRead(std::FILE* file, const char* which, IRT_FORMS* StInfo, const char* fname)
 {
     Tokens in(file, "Ability distribution file", fname);
-    const bool old = is_old(which);
+    const bool old = detail::is_old_direction(which);
     const int n = in.integer("the number of ability points");
     if (n < 0)
         detail::fatal_format(
@@ -410,12 +405,47 @@ void ThetaInfoRead(std::FILE* file, const char* which, IRT_FORMS* StInfo, const 
 }
 
 // ---------------------------------------------------------------------------
+// Files by name
+// ---------------------------------------------------------------------------
+
+bool detail::is_null_name(const char* name)
+{
+    return !name || std::strcmp(name, "NULL") == 0;
+}
+
+detail::File detail::open_input(const char* name, const char* failure)
+{
+    File f(name ? std::fopen(name, "r") : nullptr);
+    if (!f) fatal_exit(failure);
+    return f;
+}
+
+std::vector<IRT_ITEM> detail::read_items(const char* name, const char* which, const char* failure,
+                                         IRT_FORMS* StInfo)
+{
+    const File f = open_input(name, failure);
+    return ItemInfoRead(f.get(), which, StInfo, name);
+}
+
+void detail::read_theta(const char* name, const char* which, const char* failure, IRT_FORMS* StInfo)
+{
+    const File f = open_input(name, failure);
+    ThetaInfoRead(f.get(), which, StInfo, name);
+}
+
+void detail::print_input_file(std::FILE* fp, const char* format, const char* name, int print_files)
+{
+    std::fprintf(fp, format, name);
+    if (print_files == 1) append_file_to_report(name, fp);
+}
+
+// ---------------------------------------------------------------------------
 // Release
 // ---------------------------------------------------------------------------
 
 void ItemInfoFree(std::vector<IRT_ITEM>* items, const char* which, const IRT_FORMS* StInfo)
 {
-    const int n = is_old(which) ? StInfo->n_old_items : StInfo->n_new_items;
+    const int n = detail::is_old_direction(which) ? StInfo->n_old_items : StInfo->n_new_items;
     const int last = std::min<int>(n, static_cast<int>(items->size()) - 1);
     for (int i = 1; i <= last; i++) {
         IRT_ITEM& it = (*items)[i];

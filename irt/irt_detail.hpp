@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <new>
 #include <vector>
 
+#include "core/line_fields.hpp"
 #include "scorelink/irt.hpp"
 
 namespace scorelink::detail {
@@ -124,6 +126,22 @@ inline double du_dB(bool old, double A)
 }
 
 bool is_old_direction(const char* direction);
+
+// A file name that stands for no file: none given, or "NULL".
+bool is_null_name(const char* name);
+
+// The named file opened for reading, or the end of the program with failure.
+// The handle closes it, also when a reader ends the program.
+File open_input(const char* name, const char* failure);
+
+// A report line naming an input file (format holds one %s), followed by a
+// copy of the file when print_files is 1.
+void print_input_file(std::FILE* fp, const char* format, const char* name, int print_files);
+
+// An item parameter or ability distribution file read through open_input.
+std::vector<IRT_ITEM> read_items(const char* name, const char* which, const char* failure,
+                                 IRT_FORMS* StInfo);
+void read_theta(const char* name, const char* which, const char* failure, IRT_FORMS* StInfo);
 
 // Forgets the inputs of the characteristic-curve criteria (for a caller that
 // is about to release them) and the storage derived from them.

@@ -18,19 +18,6 @@ namespace {
 
 const char* const kSeparator = "------------------------------------------------\n";
 
-bool is_null_name(const char* name)
-{
-    return !name || std::strcmp(name, "NULL") == 0;
-}
-
-// The file stays open while a reader may end; the handle closes it on unwind.
-detail::File open_input(const char* name, const char* failure)
-{
-    detail::File f(name ? std::fopen(name, "r") : nullptr);
-    if (!f) fatal_exit(failure);
-    return f;
-}
-
 // Ends the program when a written file could not be completed (full disk,
 // write error), rather than leaving a truncated file behind as a success.
 void close_written(std::FILE* f, const char* name)
@@ -55,12 +42,6 @@ void print_options(std::FILE* fp, const char* method, int sym, int standardize, 
                  standardize != 0 ? "on" : "off");
     std::fprintf(fp, "%s starting value for slope (A) = %9.5f\n", method, a0);
     std::fprintf(fp, "%s starting value for intercept (B) = %9.5f\n\n", method, b0);
-}
-
-void print_input_file(std::FILE* fp, const char* format, const char* name, int print_files)
-{
-    std::fprintf(fp, format, name);
-    if (print_files == 1) append_file_to_report(name, fp);
 }
 
 // Copies a written file into the report after its first line (the count),
@@ -173,35 +154,40 @@ void Wrapper_IrtLink(std::FILE* fp, const char* title, const char* ItemNewFile,
     IRT_FORMS StInfo;
 
     // 1-2. Input.
-    detail::File f = open_input(ItemNewFile, "can't open file for new form items \n");
-    std::vector<IRT_ITEM> NewItems = ItemInfoRead(f.get(), "new", &StInfo, ItemNewFile);
-    f = open_input(ItemOldFile, "can't open file for old form items \n");
-    std::vector<IRT_ITEM> OldItems = ItemInfoRead(f.get(), "old", &StInfo, ItemOldFile);
-    f = open_input(ItemCommonFile, "can't open file for common items\n");
-    std::vector<IRT_PAIR> pairs =
-        ItemPairsRead(f.get(), NewItems.data(), OldItems.data(), &StInfo, ItemCommonFile);
-
-    const bool dists = !is_null_name(DistNewFile) && !is_null_name(DistOldFile);
-    if (dists) {
-        f = open_input(DistNewFile, "can't open file for new form ability distribution \n");
-        ThetaInfoRead(f.get(), "new", &StInfo, DistNewFile);
-        f = open_input(DistOldFile, "can't open file for old form ability distribution \n");
-        ThetaInfoRead(f.get(), "old", &StInfo, DistOldFile);
+    std::vector<IRT_ITEM> NewItems =
+        detail::read_items(ItemNewFile, "new", "can't open file for new form items \n", &StInfo);
+    std::vector<IRT_ITEM> OldItems =
+        detail::read_items(ItemOldFile, "old", "can't open file for old form items \n", &StInfo);
+    std::vector<IRT_PAIR> pairs;
+    {
+        const detail::File f =
+            detail::open_input(ItemCommonFile, "can't open file for common items\n");
+        pairs = ItemPairsRead(f.get(), NewItems.data(), OldItems.data(), &StInfo, ItemCommonFile);
     }
-    f.close();
+
+    const bool dists = !detail::is_null_name(DistNewFile) && !detail::is_null_name(DistOldFile);
+    if (dists) {
+        detail::read_theta(DistNewFile, "new",
+                           "can't open file for new form ability distribution \n", &StInfo);
+        detail::read_theta(DistOldFile, "old",
+                           "can't open file for old form ability distribution \n", &StInfo);
+    }
 
     // 3. Heading.
     detail::print_title(fp, title);
     std::fprintf(fp, "IRT Scale Transformation\n\n");
     std::fprintf(fp, "Input files:\n\n");
-    print_input_file(fp, "   %s (item parameters for new form X)\n", ItemNewFile, print_files);
-    print_input_file(fp, "   %s (item parameters for new form Y)\n", ItemOldFile, print_files);
-    print_input_file(fp, "   %s (pairs of ID's for common items)\n", ItemCommonFile, print_files);
+    detail::print_input_file(fp, "   %s (item parameters for new form X)\n", ItemNewFile,
+                             print_files);
+    detail::print_input_file(fp, "   %s (item parameters for new form Y)\n", ItemOldFile,
+                             print_files);
+    detail::print_input_file(fp, "   %s (pairs of ID's for common items)\n", ItemCommonFile,
+                             print_files);
     if (dists) {
-        print_input_file(fp, "   %s (ability distribution for new form X)\n", DistNewFile,
-                         print_files);
-        print_input_file(fp, "   %s (ability distribution for old form Y)\n\n", DistOldFile,
-                         print_files);
+        detail::print_input_file(fp, "   %s (ability distribution for new form X)\n", DistNewFile,
+                                 print_files);
+        detail::print_input_file(fp, "   %s (ability distribution for old form Y)\n\n", DistOldFile,
+                                 print_files);
     }
     if (ha == 1) print_options(fp, "Haebara", ha_sym, ha_std, ha_a0, ha_b0);
     if (sl == 1) print_options(fp, "Stocking-Lord", sl_sym, sl_std, sl_a0, sl_b0);

@@ -3,7 +3,6 @@
 // criteria minimised over the ability distributions of both groups.
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core/support.hpp"
@@ -22,11 +21,7 @@ namespace {
 
 void push_or_die(std::vector<double>& v, double x, const char* message)
 {
-    try {
-        v.push_back(x);
-    } catch (const std::bad_alloc&) {
-        fatal_exit(message);
-    }
+    detail::allocate_or_die(message, [&] { v.push_back(x); });
 }
 
 // The location values of the common items (pairs in order, values in the
@@ -202,14 +197,27 @@ void set_link_state(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int
     s.pairs = pairs;
     s.sym = sym;
     s.standardize = standardize;
+    // Each pair's place in a row of K probabilities, in the coefficients and
+    // in a row of states.
+    const std::size_t places = static_cast<std::size_t>(StInfo->n_common) + 1;
+    s.offset.assign(places, 0);
+    s.coef_offset.assign(places, 0);
+    s.state_offset.assign(places, 0);
     int K = 0, maxcat = 2;
-    s.offset.assign(static_cast<std::size_t>(StInfo->n_common) + 1, 0);
+    std::size_t total = 0;
+    s.state_row = 0;
     for (int r = 1; r <= StInfo->n_common; r++) {
+        const int ncat = pairs[r].ncat;
         s.offset[r] = K + 1;
-        K += pairs[r].ncat;
-        if (pairs[r].ncat > maxcat) maxcat = pairs[r].ncat;
+        K += ncat;
+        if (ncat > maxcat) maxcat = ncat;
+        s.coef_offset[r] = total;
+        total += detail::coef_size(ncat);
+        s.state_offset[r] = s.state_row;
+        s.state_row += detail::state_size(ncat);
     }
     s.K = K;
+    s.coef.assign(total + 1, 0.0);
     s.Wx = 0.0;
     for (int i = 1; i <= StInfo->n_new_theta; i++) s.Wx += StInfo->new_weight[i];
     s.Wy = 0.0;
@@ -218,19 +226,6 @@ void set_link_state(const IRT_FORMS* StInfo, const IRT_PAIR* pairs, int sym, int
     s.other.assign(len, 0.0);
     s.deriv.assign(len, 0.0);
     s.work.assign(2 * len, 0.0);
-    s.coef_offset.assign(static_cast<std::size_t>(StInfo->n_common) + 1, 0);
-    std::size_t total = 0;
-    for (int r = 1; r <= StInfo->n_common; r++) {
-        s.coef_offset[r] = total;
-        total += detail::coef_size(pairs[r].ncat);
-    }
-    s.coef.assign(total + 1, 0.0);
-    s.state_offset.assign(static_cast<std::size_t>(StInfo->n_common) + 1, 0);
-    s.state_row = 0;
-    for (int r = 1; r <= StInfo->n_common; r++) {
-        s.state_offset[r] = s.state_row;
-        s.state_row += detail::state_size(pairs[r].ncat);
-    }
     s.states[0].S.assign(static_cast<std::size_t>(StInfo->n_old_theta) * s.state_row + 1, 0.0);
     s.states[1].S.assign(static_cast<std::size_t>(StInfo->n_new_theta) * s.state_row + 1, 0.0);
     s.states[0].set = s.states[1].set = false;
@@ -279,10 +274,6 @@ double standardized(double part, double div)
     return div == 0.0 ? 0.0 : part / div;
 }
 
-// One scale of a criterion: old = true is the old scale (old group's points,
-// the old-form item as it is against the new-form item transformed onto the
-// old scale); false the new scale. With a gradient, gA and gB receive its
-// derivatives with respect to A and B.
 // Adds one pair's terms at every point to the per-point sums: Haebara's
 // squared differences or Stocking-Lord's scored differences, and with Grad
 // their derivative terms with respect to A and B.
@@ -329,6 +320,10 @@ void accumulate(const detail::ItemView& theirs, const double* scoring, int npts,
     }
 }
 
+// One scale of a criterion: old = true is the old scale (old group's points,
+// the old-form item as it is against the new-form item transformed onto the
+// old scale); false the new scale. With a gradient, gA and gB receive its
+// derivatives with respect to A and B.
 double scale_part(LinkState& s, Method m, bool old, double A, double B, double* gA, double* gB)
 {
     const IRT_FORMS* f = s.forms;

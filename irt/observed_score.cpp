@@ -140,13 +140,14 @@ int largest_ncat(const IRT_ITEM* items, int nitems, int at_least)
 // The recursion over the items of one form, prepared once for many
 // abilities: each item's response-function coefficients and score offsets,
 // the form's score range, and the work arrays. The scoring values are
-// checked first, so the range is known before anything is written.
+// checked first (a fault names who and form), so the range is known before
+// anything is written.
 class Recursion {
 public:
-    Recursion(const IRT_ITEM* items, int nitems, int maxcat, const char* who)
+    Recursion(const IRT_ITEM* items, int nitems, int maxcat, const char* who, const char* form)
         : items_(items), nitems_(nitems)
     {
-        require_recursion_scoring(items, nitems, who, "the form");
+        require_recursion_scoring(items, nitems, who, form);
         const int m = largest_ncat(items, nitems, maxcat);
         detail::allocate_or_die("memory allocation failure 1 in ObsDistGivenTheta()\n", [&] {
             coef_at_.assign(static_cast<std::size_t>(nitems) + 1, 0);
@@ -287,7 +288,7 @@ int score_dist_step(int minn, int maxn, const double* prev, int ncat, const doub
 int ObsDistGivenTheta(double theta, const IRT_ITEM* items, int nitems, int maxcat, int n,
                       IRT_FITDIST* fit, double* raw, double* dist)
 {
-    Recursion recursion(items, nitems, maxcat, "ObsDistGivenTheta()");
+    Recursion recursion(items, nitems, maxcat, "ObsDistGivenTheta()", "the form");
     return recursion.conditional(theta, n, fit, raw, dist);
 }
 
@@ -325,7 +326,7 @@ int mix_over_ability(Recursion& recursion, int n, int ntheta, const double* thet
 int IRTmixObsDist(const IRT_ITEM* items, int nitems, int n, int ntheta, const double* theta,
                   const double* weight, IRT_FITDIST* fit, double* raw, double* dist)
 {
-    Recursion recursion(items, nitems, 2, "IRTmixObsDist()");
+    Recursion recursion(items, nitems, 2, "IRTmixObsDist()", "the form");
     return mix_over_ability(recursion, n, ntheta, theta, weight, fit, raw, dist);
 }
 
@@ -340,27 +341,21 @@ namespace {
 void fit_form(const IRT_FORMS* StInfo, const IRT_ITEM* items, int nitems, const char* form,
               double w1, double w2, IRT_FITDIST* fit, int first_check)
 {
-    require_recursion_scoring(items, nitems, "IRTmixObsEq()", form);
-    Recursion recursion(items, nitems, 2, "IRTmixObsEq()");
+    Recursion recursion(items, nitems, 2, "IRTmixObsEq()", form);
     const int n = fit->nRaws;
-    char message[64];
-
-    const int s1 =
-        mix_over_ability(recursion, n, StInfo->n_new_theta, StInfo->new_theta.data(),
-                         StInfo->new_weight.data(), fit, fit->raw.data(), fit->fd_new_group.data());
-    if (s1 != 0 || fit->nRaws != n) {
-        std::snprintf(message, sizeof message, "\nPossibly wrong execution %d in IRTmixObsEq()\n",
-                      first_check);
-        fatal_exit(message);
-    }
-    const int s2 =
-        mix_over_ability(recursion, n, StInfo->n_old_theta, StInfo->old_theta.data(),
-                         StInfo->old_weight.data(), fit, fit->raw.data(), fit->fd_old_group.data());
-    if (s2 != 0 || fit->nRaws != n) {
-        std::snprintf(message, sizeof message, "\nPossibly wrong execution %d in IRTmixObsEq()\n",
-                      first_check + 1);
-        fatal_exit(message);
-    }
+    const int ntheta[2] = {StInfo->n_new_theta, StInfo->n_old_theta};
+    const double* theta[2] = {StInfo->new_theta.data(), StInfo->old_theta.data()};
+    const double* weight[2] = {StInfo->new_weight.data(), StInfo->old_weight.data()};
+    double* dist[2] = {fit->fd_new_group.data(), fit->fd_old_group.data()};
+    for (int g = 0; g < 2; g++)
+        if (mix_over_ability(recursion, n, ntheta[g], theta[g], weight[g], fit, fit->raw.data(),
+                             dist[g]) != 0 ||
+            fit->nRaws != n) {
+            char message[64];
+            std::snprintf(message, sizeof message,
+                          "\nPossibly wrong execution %d in IRTmixObsEq()\n", first_check + g);
+            fatal_exit(message);
+        }
     for (int i = 0; i < n; i++)
         fit->fd_synthetic[i] = w1 * fit->fd_new_group[i] + w2 * fit->fd_old_group[i];
 }

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "core/support.hpp"
@@ -15,11 +14,6 @@
 namespace scorelink {
 
 namespace {
-
-bool is_old(const char* which)
-{
-    return std::strcmp(which, "old") == 0;
-}
 
 // The nearest whole number, halves away from zero.
 double round_half_away(double x)
@@ -36,13 +30,16 @@ double lowest_expected(const IRT_ITEM& it)
 }
 
 // What the root-finder callback needs: a copy of the new form's items (so
-// that it never refers to items a caller has released) and the raw score
-// whose ability is being sought.
+// that it never refers to items a caller has released), their response
+// functions prepared once (they do not depend on theta) with scratch for
+// their probabilities, and the raw score whose ability is being sought.
 struct TrueScoreState {
     bool set = false;
     std::vector<IRT_ITEM> items;  // [1..count]
     int count = 0;
     double target = 0.0;
+    std::vector<std::size_t> coef_at;  // coef_at[i]: item i's coefficients in coef
+    std::vector<double> coef, P, work;
 };
 
 thread_local TrueScoreState g_true_score;
@@ -101,7 +98,7 @@ void raw_score_scale(const IRT_ITEM* items, int nitems, const char* who, const c
 
 void EqRawFitMem(const IRT_ITEM* items, const char* which, IRT_FORMS* StInfo, IRT_FITDIST* fit)
 {
-    const bool old = is_old(which);
+    const bool old = detail::is_old_direction(which);
     const int nitems = old ? StInfo->n_old_items : StInfo->n_new_items;
     double min = 0.0, max = 0.0;
     int n = 0;
@@ -165,9 +162,17 @@ double tcc_value(const IRT_ITEM* items, int count, double theta)
 
 double tcc_gap(double theta)
 {
-    const TrueScoreState& s = g_true_score;
+    TrueScoreState& s = g_true_score;
     if (!s.set) fatal_exit("tcc_gap() has no inputs: TrueScoreEquivalents() gives them");
-    return s.target - tcc_value(s.items.data(), s.count, theta);
+    // tcc_value's sum, from the prepared items.
+    double total = 0.0;
+    for (int i = 1; i <= s.count; i++) {
+        const IRT_ITEM& it = s.items[i];
+        detail::prepared_probs(detail::view_of(it), s.coef.data() + s.coef_at[i], theta, s.P.data(),
+                               s.work.data());
+        for (int k = 1; k <= it.ncat; k++) total += it.scoring[k] * s.P[k];
+    }
+    return s.target - total;
 }
 
 void tcc_gap_callback(double theta, double* value, double* /*second*/)
@@ -193,6 +198,20 @@ int TrueScoreEquivalents(const IRT_FORMS* StInfo, const IRT_ITEM* NewItems,
     s.items.assign(NewItems, NewItems + n_new + 1);
     s.count = n_new;
     s.target = 0.0;
+    s.coef_at.assign(static_cast<std::size_t>(n_new) + 1, 0);
+    std::size_t ncoef = 0;
+    int maxcat = 2;
+    for (int i = 1; i <= n_new; i++) {
+        s.coef_at[i] = ncoef;
+        ncoef += detail::coef_size(NewItems[i].ncat);
+        if (NewItems[i].ncat > maxcat) maxcat = NewItems[i].ncat;
+    }
+    s.coef.assign(ncoef + 1, 0.0);
+    s.P.assign(static_cast<std::size_t>(maxcat) + 1, 0.0);
+    s.work.assign(2 * detail::state_size(maxcat), 0.0);
+    for (int i = 1; i <= n_new; i++)
+        detail::prepare_item(detail::view_of(s.items[i]), true, 1.0, 0.0,
+                             s.coef.data() + s.coef_at[i]);
     s.set = true;
 
     // 2. Lowest expected scores and the ends of both forms' score ranges.
