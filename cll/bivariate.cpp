@@ -43,20 +43,9 @@ CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : fit(f), sums_(sums)
     ap_ = f->ap;
     beta_ = f->Beta.data();
     if (f->scale != 0) {
-        // Columns of B are (B_raw - mean)/root over the ns categories.
         const int nc = cu_ + cv_ + cuv_;
         converted_.assign(nc, 0.0);
-        for (int j = 0; j < nc; j++) {
-            double sum = 0.0, sumsq = 0.0;
-            for (int i = 0; i < f->ns; i++) {
-                sum += f->B_raw[i][j];
-                sumsq += f->B_raw[i][j] * f->B_raw[i][j];
-            }
-            const double mean = sum / f->ns;
-            const double root = std::sqrt(sumsq - f->ns * mean * mean);
-            converted_[j] = f->Beta[j] / root;
-            ap_ -= f->Beta[j] * mean / root;
-        }
+        cll_unstandardize(f->B_raw, f->ns, nc, f->Beta.data(), &ap_, converted_.data());
         beta_ = converted_.data();
     }
 }

@@ -24,6 +24,12 @@ constexpr double kCllBivTolerance = 1e-5;
 // ap - sum_k Beta[k-1] mean_k/root_k.
 void cll_coefficients(const ULL_FIT* fit, std::vector<double>& b);
 
+// The coefficients of nc standardized design columns ((B_raw - mean)/root
+// over the ns categories) brought to the raw-score scale: raw[j] =
+// beta[j]/root_j, and *ap reduced by beta[j] mean_j/root_j for each j.
+void cll_unstandardize(const Matrix<double>& B_raw, int ns, int nc, const double* beta,
+                       double* ap, double* raw);
+
 // Ends the program unless D is a positive finite normalising constant.
 void cll_require_norm(double D, const char* who, const char* what);
 
