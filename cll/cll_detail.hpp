@@ -140,12 +140,12 @@ struct CllPairSums {
 };
 using CllPairSumsFn = void (*)(const CllPairSums& p, double* s1, double* s2);
 
-// Three versions of one computation. cll_pair_sums_portable uses cll_exp
+// Three versions of one computation. cll_pair_sums_portable uses fast_exp
 // and the baseline instruction set (2 rows per vector); cll_pair_sums_avx2
 // is the same source compiled for AVX2 (4 rows per vector, no fused
 // multiply-add, so every value equals the portable one bit for bit) and
-// may only be called when cll_have_avx2(); cll_pair_sums_std takes one row
-// at a time with std::exp, as a reference.
+// may only be called when cll_have_avx2() (that is, cpu_has_avx2());
+// cll_pair_sums_std takes one row at a time with std::exp, as a reference.
 void cll_pair_sums_portable(const CllPairSums& p, double* s1, double* s2);
 void cll_pair_sums_avx2(const CllPairSums& p, double* s1, double* s2);
 void cll_pair_sums_std(const CllPairSums& p, double* s1, double* s2);
