@@ -38,34 +38,19 @@ void cll_require_norm(double D, const char* who, const char* what);
 void cll_require_same_scales(const BLL_FIT* fit1, const BLL_FIT* fit2, bool both_variables,
                              const char* who);
 
-// Bisection for the p with F(m) = p on [lo, hi] (see scorelink/cll.hpp).
-template <class F>
-double cll_bisect(F&& cdf, double lo, double hi, double p, double tol)
-{
-    if (cdf(lo) > p) return lo;
-    if (p > cdf(hi)) return hi;
-    double m = lo;
-    for (int k = 0; k < kCllMaxMidpoints; k++) {
-        m = (lo + hi) / 2.0;
-        const double fm = cdf(m);
-        if (std::fabs(p - fm) < tol) return m;
-        if (p > fm)
-            lo = m;
-        else
-            hi = m;
-    }
-    return m;
-}
-
 // Distribution-function values at the ends and at the upper levels of the
 // bisection tree of one interval, kept for the many inversions of one
 // equating call. Every inversion starts from the same interval, so the
 // midpoint reached by a path is the same number each time and its value can
-// be reused; the results equal those of cll_bisect.
+// be reused; the results equal those of a plain bisection.
 class CllBisectionMemo {
 public:
-    explicit CllBisectionMemo(int levels = 10) : levels_(levels), values_((1u << levels) + 1, 0.0),
-                                                 known_((1u << levels) + 1, 0) {}
+    // levels = 0 keeps nothing beyond the ends: a plain bisection.
+    explicit CllBisectionMemo(int levels = 10)
+        : levels_(levels), values_(levels > 0 ? (1u << levels) + 1 : 0, 0.0),
+          known_(levels > 0 ? (1u << levels) + 1 : 0, 0)
+    {
+    }
 
     template <class F>
     double invert(F&& cdf, double lo, double hi, double p, double tol)
@@ -110,6 +95,14 @@ private:
     bool ends_known_ = false;
     double flo_ = 0.0, fhi_ = 0.0;
 };
+
+// Bisection for the m with F(m) = p on [lo, hi] (see scorelink/cll.hpp):
+// one inversion, nothing kept.
+template <class F>
+double cll_bisect(F&& cdf, double lo, double hi, double p, double tol)
+{
+    return CllBisectionMemo(0).invert(cdf, lo, hi, p, tol);
+}
 
 // Sums of density values over the pairs of nodes of a rule, at several
 // values of the other variable (rows), made at once: the inner sums of the
