@@ -10,7 +10,7 @@ namespace scorelink {
 
 namespace detail {
 
-CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : fit(f), sums_(sums)
+CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : sums_(sums)
 {
     anchor_ = f->anchor != 0 ? 1 : 0;
     umin_ = f->minu;
@@ -30,7 +30,6 @@ CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : fit(f), sums_(sums)
         fatal_format("Continuized log-linear density: the fit holds fewer than %d coefficients",
                      cu_ + cv_ + cuv_);
     cpm_ = f->cpm.data();
-    nvpow_ = cv_;
     for (int j = 0; j < cuv_; j++) {
         const int a = cpm_[2 * j], b = cpm_[2 * j + 1];
         if (a < 1 || a > cu_ || b < 1 || b > cv_)

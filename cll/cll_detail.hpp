@@ -156,13 +156,11 @@ public:
     CllBiv(const CllBiv&) = delete;
     CllBiv& operator=(const CllBiv&) = delete;
 
-    // Number of powers of v that v_powers fills.
-    int nvpow() const { return nvpow_; }
-    // vp[k] = v^(k+1) for k < nvpow().
+    // vp[k] = v^(k+1) for k < cv, the v degree of the fit.
     void v_powers(double v, double* vp) const
     {
         double p = 1.0;
-        for (int k = 0; k < nvpow_; k++) {
+        for (int k = 0; k < cv_; k++) {
             p *= v;
             vp[k] = p;
         }
@@ -228,7 +226,6 @@ public:
                   s1, s2);
     }
 
-    const BLL_FIT* fit;
     double xlo, xhi, vlo, vhi;  // continuous domain
 
 private:
@@ -239,7 +236,6 @@ private:
     int anchor_;
     double umin_, umax_;
     int cu_, cv_, cuv_;
-    int nvpow_;
     const int* cpm_;       // (u power, v power) pairs
     double ap_;
     const double* beta_;   // the fit's Beta or converted_
