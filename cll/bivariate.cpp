@@ -96,9 +96,7 @@ double cll_biv_rule(const CllVNodes& nodes, double a, double b)
     double x[kCllMaxNodes], inner[kCllMaxNodes];
     cll_rule_points(rule, mx, hx, x);
     nodes.sums(2 * np, x, sw, nullptr, inner, nullptr);
-    double s = 0.0;
-    for (int i = 0; i < np; i++) s += 1.0 * rule.w[i] * (inner[i] + inner[np + i]);
-    return hx * s;
+    return cll_rule_integral(rule, hx, inner);
 }
 
 double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c, double dd)

@@ -254,6 +254,17 @@ inline void cll_rule_points(const GL_RULE& rule, double m, double h, double* pts
     }
 }
 
+// gl_integrate's value h S from the values f[0..2 np) of the integrand at
+// the points of cll_rule_points (centre m, half-width h): the same sum in
+// the same order.
+inline double cll_rule_integral(const GL_RULE& rule, double h, const double* f)
+{
+    const int np = rule.npairs;
+    double s = 0.0;
+    for (int i = 0; i < np; i++) s += 1.0 * rule.w[i] * (f[i] + f[np + i]);
+    return h * s;
+}
+
 // The nodes of one rule on an interval [c, d] of the second variable (as
 // cll_rule_points lays them out), with the exponent at each node as a
 // polynomial in u.
