@@ -10,7 +10,7 @@ namespace scorelink {
 
 namespace detail {
 
-CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : fit(f), sums_(sums)
+CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : sums_(sums)
 {
     anchor_ = f->anchor != 0 ? 1 : 0;
     umin_ = f->minu;
@@ -30,7 +30,6 @@ CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : fit(f), sums_(sums)
         fatal_format("Continuized log-linear density: the fit holds fewer than %d coefficients",
                      cu_ + cv_ + cuv_);
     cpm_ = f->cpm.data();
-    nvpow_ = cv_;
     for (int j = 0; j < cuv_; j++) {
         const int a = cpm_[2 * j], b = cpm_[2 * j + 1];
         if (a < 1 || a > cu_ || b < 1 || b > cv_)
@@ -43,20 +42,9 @@ CllBiv::CllBiv(const BLL_FIT* f, CllPairSumsFn sums) : fit(f), sums_(sums)
     ap_ = f->ap;
     beta_ = f->Beta.data();
     if (f->scale != 0) {
-        // Columns of B are (B_raw - mean)/root over the ns categories.
         const int nc = cu_ + cv_ + cuv_;
         converted_.assign(nc, 0.0);
-        for (int j = 0; j < nc; j++) {
-            double sum = 0.0, sumsq = 0.0;
-            for (int i = 0; i < f->ns; i++) {
-                sum += f->B_raw[i][j];
-                sumsq += f->B_raw[i][j] * f->B_raw[i][j];
-            }
-            const double mean = sum / f->ns;
-            const double root = std::sqrt(sumsq - f->ns * mean * mean);
-            converted_[j] = f->Beta[j] / root;
-            ap_ -= f->Beta[j] * mean / root;
-        }
+        cll_unstandardize(f->B_raw, f->ns, nc, f->Beta.data(), &ap_, converted_.data());
         beta_ = converted_.data();
     }
 }
@@ -108,9 +96,7 @@ double cll_biv_rule(const CllVNodes& nodes, double a, double b)
     double x[kCllMaxNodes], inner[kCllMaxNodes];
     cll_rule_points(rule, mx, hx, x);
     nodes.sums(2 * np, x, sw, nullptr, inner, nullptr);
-    double s = 0.0;
-    for (int i = 0; i < np; i++) s += 1.0 * rule.w[i] * (inner[i] + inner[np + i]);
-    return hx * s;
+    return cll_rule_integral(rule, hx, inner);
 }
 
 double cll_biv_norm(const CllBiv& d, const GL_RULE& rule, double a, double b, double c, double dd)

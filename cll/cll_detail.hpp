@@ -24,6 +24,12 @@ constexpr double kCllBivTolerance = 1e-5;
 // ap - sum_k Beta[k-1] mean_k/root_k.
 void cll_coefficients(const ULL_FIT* fit, std::vector<double>& b);
 
+// The coefficients of nc standardized design columns ((B_raw - mean)/root
+// over the ns categories) brought to the raw-score scale: raw[j] =
+// beta[j]/root_j, and *ap reduced by beta[j] mean_j/root_j for each j.
+void cll_unstandardize(const Matrix<double>& B_raw, int ns, int nc, const double* beta,
+                       double* ap, double* raw);
+
 // Ends the program unless D is a positive finite normalising constant.
 void cll_require_norm(double D, const char* who, const char* what);
 
@@ -32,34 +38,19 @@ void cll_require_norm(double D, const char* who, const char* what);
 void cll_require_same_scales(const BLL_FIT* fit1, const BLL_FIT* fit2, bool both_variables,
                              const char* who);
 
-// Bisection for the p with F(m) = p on [lo, hi] (see scorelink/cll.hpp).
-template <class F>
-double cll_bisect(F&& cdf, double lo, double hi, double p, double tol)
-{
-    if (cdf(lo) > p) return lo;
-    if (p > cdf(hi)) return hi;
-    double m = lo;
-    for (int k = 0; k < kCllMaxMidpoints; k++) {
-        m = (lo + hi) / 2.0;
-        const double fm = cdf(m);
-        if (std::fabs(p - fm) < tol) return m;
-        if (p > fm)
-            lo = m;
-        else
-            hi = m;
-    }
-    return m;
-}
-
 // Distribution-function values at the ends and at the upper levels of the
 // bisection tree of one interval, kept for the many inversions of one
 // equating call. Every inversion starts from the same interval, so the
 // midpoint reached by a path is the same number each time and its value can
-// be reused; the results equal those of cll_bisect.
+// be reused; the results equal those of a plain bisection.
 class CllBisectionMemo {
 public:
-    explicit CllBisectionMemo(int levels = 10) : levels_(levels), values_((1u << levels) + 1, 0.0),
-                                                 known_((1u << levels) + 1, 0) {}
+    // levels = 0 keeps nothing beyond the ends: a plain bisection.
+    explicit CllBisectionMemo(int levels = 10)
+        : levels_(levels), values_(levels > 0 ? (1u << levels) + 1 : 0, 0.0),
+          known_(levels > 0 ? (1u << levels) + 1 : 0, 0)
+    {
+    }
 
     template <class F>
     double invert(F&& cdf, double lo, double hi, double p, double tol)
@@ -105,6 +96,14 @@ private:
     double flo_ = 0.0, fhi_ = 0.0;
 };
 
+// Bisection for the m with F(m) = p on [lo, hi] (see scorelink/cll.hpp):
+// one inversion, nothing kept.
+template <class F>
+double cll_bisect(F&& cdf, double lo, double hi, double p, double tol)
+{
+    return CllBisectionMemo(0).invert(cdf, lo, hi, p, tol);
+}
+
 // Sums of density values over the pairs of nodes of a rule, at several
 // values of the other variable (rows), made at once: the inner sums of the
 // product rules and of the synthetic density. Node j < 2 np lies at pts[j]
@@ -134,12 +133,12 @@ struct CllPairSums {
 };
 using CllPairSumsFn = void (*)(const CllPairSums& p, double* s1, double* s2);
 
-// Three versions of one computation. cll_pair_sums_portable uses cll_exp
+// Three versions of one computation. cll_pair_sums_portable uses fast_exp
 // and the baseline instruction set (2 rows per vector); cll_pair_sums_avx2
 // is the same source compiled for AVX2 (4 rows per vector, no fused
 // multiply-add, so every value equals the portable one bit for bit) and
-// may only be called when cll_have_avx2(); cll_pair_sums_std takes one row
-// at a time with std::exp, as a reference.
+// may only be called when cll_have_avx2() (that is, cpu_has_avx2());
+// cll_pair_sums_std takes one row at a time with std::exp, as a reference.
 void cll_pair_sums_portable(const CllPairSums& p, double* s1, double* s2);
 void cll_pair_sums_avx2(const CllPairSums& p, double* s1, double* s2);
 void cll_pair_sums_std(const CllPairSums& p, double* s1, double* s2);
@@ -157,13 +156,11 @@ public:
     CllBiv(const CllBiv&) = delete;
     CllBiv& operator=(const CllBiv&) = delete;
 
-    // Number of powers of v that v_powers fills.
-    int nvpow() const { return nvpow_; }
-    // vp[k] = v^(k+1) for k < nvpow().
+    // vp[k] = v^(k+1) for k < cv, the v degree of the fit.
     void v_powers(double v, double* vp) const
     {
         double p = 1.0;
-        for (int k = 0; k < nvpow_; k++) {
+        for (int k = 0; k < cv_; k++) {
             p *= v;
             vp[k] = p;
         }
@@ -229,7 +226,6 @@ public:
                   s1, s2);
     }
 
-    const BLL_FIT* fit;
     double xlo, xhi, vlo, vhi;  // continuous domain
 
 private:
@@ -240,7 +236,6 @@ private:
     int anchor_;
     double umin_, umax_;
     int cu_, cv_, cuv_;
-    int nvpow_;
     const int* cpm_;       // (u power, v power) pairs
     double ap_;
     const double* beta_;   // the fit's Beta or converted_
@@ -257,6 +252,17 @@ inline void cll_rule_points(const GL_RULE& rule, double m, double h, double* pts
         pts[i] = m + d;
         pts[np + i] = m - d;
     }
+}
+
+// gl_integrate's value h S from the values f[0..2 np) of the integrand at
+// the points of cll_rule_points (centre m, half-width h): the same sum in
+// the same order.
+inline double cll_rule_integral(const GL_RULE& rule, double h, const double* f)
+{
+    const int np = rule.npairs;
+    double s = 0.0;
+    for (int i = 0; i < np; i++) s += 1.0 * rule.w[i] * (f[i] + f[np + i]);
+    return h * s;
 }
 
 // The nodes of one rule on an interval [c, d] of the second variable (as

@@ -7,21 +7,21 @@
 #include <cstdint>
 
 #include "cll/cll_detail.hpp"
-#include "cll/cll_exp.hpp"
+#include "numeric/fast_exp.hpp"
 #include "numeric/simd.hpp"
 
 namespace scorelink::detail {
 
 namespace {
 
-// x := exp(x), by cll_exp or (kStd, for doubles only) by std::exp.
+// x := exp(x), by fast_exp or (kStd, for doubles only) by std::exp.
 template <class V, class B, bool kStd>
 [[gnu::always_inline]] inline void exp_of(V& x)
 {
     if constexpr (kStd)
         x = std::exp(x);
     else
-        cll_exp_inplace<V, B>(x);
+        fast_exp_inplace<V, B>(x);
 }
 
 // The density at node j for the rows of x. Where the band excludes every
@@ -122,11 +122,11 @@ void cll_pair_sums_std(const CllPairSums& p, double* s1, double* s2)
     sums_body<double, std::uint64_t, true>(p, s1, s2);
 }
 
-#if defined(SCORELINK_CLL_VECTORS)
+#if defined(SCORELINK_VECTORS)
 
 void cll_pair_sums_portable(const CllPairSums& p, double* s1, double* s2)
 {
-    sums_body<CllVec2, CllBits2, false>(p, s1, s2);
+    sums_body<VecD2, VecU2, false>(p, s1, s2);
 }
 
 #else
@@ -138,16 +138,14 @@ void cll_pair_sums_portable(const CllPairSums& p, double* s1, double* s2)
 
 #endif
 
-#if defined(SCORELINK_CLL_VECTORS) && (defined(__x86_64__) || defined(__i386__))
+#if defined(SCORELINK_AVX2_DISPATCH)
 
 // AVX2 without FMA: the same operations in the same order as the portable
 // version, on 4 rows per instruction.
 [[gnu::target("avx2")]] void cll_pair_sums_avx2(const CllPairSums& p, double* s1, double* s2)
 {
-    sums_body<CllVec4, CllBits4, false>(p, s1, s2);
+    sums_body<VecD4, VecU4, false>(p, s1, s2);
 }
-
-bool cll_have_avx2() { return cpu_has_avx2(); }
 
 #else
 
@@ -156,9 +154,9 @@ void cll_pair_sums_avx2(const CllPairSums& p, double* s1, double* s2)
     cll_pair_sums_portable(p, s1, s2);
 }
 
-bool cll_have_avx2() { return false; }
-
 #endif
+
+bool cll_have_avx2() { return cpu_has_avx2(); }
 
 CllPairSumsFn cll_pair_sums_best()
 {

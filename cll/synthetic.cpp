@@ -89,9 +89,7 @@ public:
         double x[2 * kPairs], f[2 * kPairs];
         detail::cll_rule_points(gl_rule_32, m, h, x);
         pdfs(2 * kPairs, x, f);
-        double s = 0.0;
-        for (int i = 0; i < kPairs; i++) s += 1.0 * gl_rule_32.w[i] * (f[i] + f[kPairs + i]);
-        return h * s;
+        return detail::cll_rule_integral(gl_rule_32, h, f);
     }
 
 private:

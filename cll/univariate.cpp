@@ -16,19 +16,23 @@ void cll_coefficients(const ULL_FIT* fit, std::vector<double>& b)
     b.assign(c + 1, 0.0);
     b[0] = fit->ap;
     for (int k = 1; k <= c; k++) b[k] = fit->Beta[k - 1];
-    if (fit->scale == 0) return;
-    // The columns of B are (B_raw - mean)/root over the ns categories.
-    const int ns = fit->ns;
-    for (int j = 0; j < c; j++) {
+    if (fit->scale != 0)
+        cll_unstandardize(fit->B_raw, fit->ns, c, fit->Beta.data(), b.data(), b.data() + 1);
+}
+
+void cll_unstandardize(const Matrix<double>& B_raw, int ns, int nc, const double* beta,
+                       double* ap, double* raw)
+{
+    for (int j = 0; j < nc; j++) {
         double sum = 0.0, sumsq = 0.0;
         for (int i = 0; i < ns; i++) {
-            sum += fit->B_raw[i][j];
-            sumsq += fit->B_raw[i][j] * fit->B_raw[i][j];
+            sum += B_raw[i][j];
+            sumsq += B_raw[i][j] * B_raw[i][j];
         }
         const double mean = sum / ns;
         const double root = std::sqrt(sumsq - ns * mean * mean);
-        b[j + 1] = fit->Beta[j] / root;
-        b[0] -= fit->Beta[j] * mean / root;
+        raw[j] = beta[j] / root;
+        *ap -= beta[j] * mean / root;
     }
 }
 

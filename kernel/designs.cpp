@@ -29,6 +29,14 @@ Cells fit_cells(const BLL_FIT& fit, bool anchor_first)
     return c;
 }
 
+MarginLink::MarginLink(const Cells& c, double min1, double inc1, double min2, double inc2)
+    : s1(score_points(c.n1, min1, inc1)),
+      s2(score_points(c.n2, min2, inc2)),
+      F(continuized(c.n1, s1.data(), c.m1.data())),
+      G(continuized(c.n2, s2.data(), c.m2.data()))
+{
+}
+
 void cell_margins(int n1, int n2, int P, const Matrix<double>& C, Matrix<double>* M1,
                   Matrix<double>& M2)
 {
@@ -112,11 +120,8 @@ void post_stratify(const BLL_FIT& fit_xv, const BLL_FIT& fit_yv, double w1, Post
 void kernel_equate_sg(const BLL_FIT* fit, double* eq)
 {
     const detail::Cells c = detail::fit_cells(*fit, false);
-    const std::vector<double> x = detail::score_points(fit->nsx, fit->minx, fit->incx);
-    const std::vector<double> y = detail::score_points(fit->nsv, fit->minv, fit->incv);
-    const detail::Continuized F = detail::continuized(c.n1, x.data(), c.m1.data());
-    const detail::Continuized G = detail::continuized(c.n2, y.data(), c.m2.data());
-    detail::equate_points(F, G, c.n1, x.data(), eq);
+    const detail::MarginLink xy(c, fit->minx, fit->incx, fit->minv, fit->incv);
+    detail::equate_points(xy.F, xy.G, c.n1, xy.s1.data(), eq);
 }
 
 void kernel_equate_pse(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double w1, double* eq)
@@ -136,11 +141,8 @@ void kernel_equate_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double*
     std::vector<double> ev(fit_xv->nsx);
     kernel_equate_sg(fit_xv, ev.data());
     const detail::Cells c = detail::fit_cells(*fit_yv, true);
-    const std::vector<double> v = detail::score_points(fit_yv->nsv, fit_yv->minv, fit_yv->incv);
-    const std::vector<double> y = detail::score_points(fit_yv->nsx, fit_yv->minx, fit_yv->incx);
-    const detail::Continuized V = detail::continuized(c.n1, v.data(), c.m1.data());
-    const detail::Continuized Y = detail::continuized(c.n2, y.data(), c.m2.data());
-    detail::equate_points(V, Y, fit_xv->nsx, ev.data(), eq);
+    const detail::MarginLink vy(c, fit_yv->minv, fit_yv->incv, fit_yv->minx, fit_yv->incx);
+    detail::equate_points(vy.F, vy.G, fit_xv->nsx, ev.data(), eq);
 }
 
 }  // namespace scorelink

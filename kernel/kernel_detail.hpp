@@ -160,6 +160,18 @@ struct Cells {
 };
 Cells fit_cells(const BLL_FIT& fit, bool anchor_first);
 
+// The equating link between the margins of cells c: s1 the n1 score points
+// of the first index (from min1 by inc1) with F its continuized margin m1,
+// s2 and G likewise of the second. F and G point into s1, s2 and c, so the
+// link stays where it is made and c must outlive it.
+struct MarginLink {
+    MarginLink(const Cells& c, double min1, double inc1, double min2, double inc2);
+    MarginLink(const MarginLink&) = delete;
+    MarginLink& operator=(const MarginLink&) = delete;
+    const std::vector<double> s1, s2;
+    const Continuized F, G;
+};
+
 // Margins of a K x P matrix over cells i + n1*j: M1[i][k] = sum_j C[i + n1 j][k]
 // (the product M C; skipped when M1 is null) and M2[j][k] = sum_i C[i + n1 j][k]
 // (the product N C), both summed in ascending index. Sized here.

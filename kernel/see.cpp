@@ -68,23 +68,30 @@ Margins margins_of(const Cells& c, int P, const Matrix<double>& C)
     return m;
 }
 
+// The margins of the covariance factor of one fit over its cells c, with
+// the design of bivariate_design (u the second index when u_second);
+// write_file writes the factor's diagnostic file.
+Margins factor_margins(const BLL_FIT& fit, const Cells& c, bool u_second, bool write_file)
+{
+    const int P = fit.cu + fit.cv + fit.cuv;
+    Matrix<double> B, C;
+    detail::bivariate_design(c.n1, c.n2, fit.cu, fit.cv, fit.cuv, fit.cpm, u_second, false, B);
+    detail::CFactorWork work;
+    detail::c_matrix(c.n1 * c.n2, P, fit.n, B, c.p.data(), C, work, write_file);
+    return margins_of(c, P, C);
+}
+
 void see_sg(const BLL_FIT& fit, double* eq, double* se, bool write_file)
 {
     const Cells c = detail::fit_cells(fit, false);
     const int P = fit.cu + fit.cv + fit.cuv;
-    Matrix<double> B, C;
-    detail::bivariate_design(c.n1, c.n2, fit.cu, fit.cv, fit.cuv, fit.cpm, false, false, B);
-    detail::CFactorWork work;
-    detail::c_matrix(c.n1 * c.n2, P, fit.n, B, c.p.data(), C, work, write_file);
-    const Margins m = margins_of(c, P, C);
+    const Margins m = factor_margins(fit, c, false, write_file);
 
-    const std::vector<double> x = detail::score_points(fit.nsx, fit.minx, fit.incx);
-    const std::vector<double> y = detail::score_points(fit.nsv, fit.minv, fit.incv);
-    const Continuized F = detail::continuized(c.n1, x.data(), c.m1.data());
-    const Continuized G = detail::continuized(c.n2, y.data(), c.m2.data());
-    detail::equate_points(F, G, c.n1, x.data(), eq);
+    const detail::MarginLink xy(c, fit.minx, fit.incx, fit.minv, fit.incv);
+    const std::vector<double>& x = xy.s1;
+    detail::equate_points(xy.F, xy.G, c.n1, x.data(), eq);
 
-    PointGradients pg(F, G);
+    PointGradients pg(xy.F, xy.G);
     std::vector<double> ta(P), tb(P);
     for (int i = 0; i < c.n1; i++) {
         pg.at(x[i], eq[i]);
@@ -296,20 +303,12 @@ void kernel_see_chained(const BLL_FIT* fit_xv, const BLL_FIT* fit_yv, double* eq
     // Second link over cells (v, y) of population 2, the anchor first.
     const Cells d = detail::fit_cells(*fit_yv, true);
     const int P = fit_yv->cu + fit_yv->cv + fit_yv->cuv;
-    Matrix<double> B, C;
-    detail::bivariate_design(d.n1, d.n2, fit_yv->cu, fit_yv->cv, fit_yv->cuv, fit_yv->cpm, true,
-                             false, B);
-    detail::CFactorWork work;
-    detail::c_matrix(d.n1 * d.n2, P, fit_yv->n, B, d.p.data(), C, work, true);
-    const Margins m = margins_of(d, P, C);
+    const Margins m = factor_margins(*fit_yv, d, true, true);
 
-    const std::vector<double> v = detail::score_points(fit_yv->nsv, fit_yv->minv, fit_yv->incv);
-    const std::vector<double> y = detail::score_points(fit_yv->nsx, fit_yv->minx, fit_yv->incx);
-    const Continuized V = detail::continuized(d.n1, v.data(), d.m1.data());
-    const Continuized Y = detail::continuized(d.n2, y.data(), d.m2.data());
-    detail::equate_points(V, Y, nx, ev.data(), eq);
+    const detail::MarginLink vy(d, fit_yv->minv, fit_yv->incv, fit_yv->minx, fit_yv->incx);
+    detail::equate_points(vy.F, vy.G, nx, ev.data(), eq);
 
-    PointGradients pg(V, Y);
+    PointGradients pg(vy.F, vy.G);
     std::vector<double> ta(P), tb(P);
     for (int i = 0; i < nx; i++) {
         pg.at(ev[i], eq[i]);

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cll/cll_detail.hpp"
-#include "cll/cll_exp.hpp"
+#include "numeric/fast_exp.hpp"
 #include "scorelink/cll.hpp"
 #include "tests/cll/cll_fixtures.hpp"
 
@@ -54,7 +54,7 @@ TEST(CllExp, WithinAboutOneUlpOfStdExpOverTheWholeRange)
         for (int k = 0; k < 200000; k++) {
             const double x = r[0] + (r[1] - r[0]) * u();
             const double want = std::exp(x);
-            const double got = d::cll_exp(x);
+            const double got = d::fast_exp(x);
             worst = std::fmax(worst, ulps(got, want));
         }
         // A subnormal result carries fewer bits, so its last place is a
@@ -75,19 +75,19 @@ TEST(CllExp, SpecialValuesAndTheEndsOfTheRange)
         {1e308, inf},   {-746.0, 0.0},    {-1e308, 0.0},      {-745.2, 0.0},   {-745.0, min_sub},
         {1e-300, 1.0},  {-1e-300, 1.0},
     };
-    for (const Case& c : exact) EXPECT_EQ(d::cll_exp(c.x), c.want) << "x = " << c.x;
-    EXPECT_TRUE(std::isnan(d::cll_exp(std::numeric_limits<double>::quiet_NaN())));
+    for (const Case& c : exact) EXPECT_EQ(d::fast_exp(c.x), c.want) << "x = " << c.x;
+    EXPECT_TRUE(std::isnan(d::fast_exp(std::numeric_limits<double>::quiet_NaN())));
     // Just below the overflow threshold the result is finite and right.
     const double top = 709.78;
-    EXPECT_TRUE(std::isfinite(d::cll_exp(top)));
-    EXPECT_LE(ulps(d::cll_exp(top), std::exp(top)), 2.0);
+    EXPECT_TRUE(std::isfinite(d::fast_exp(top)));
+    EXPECT_LE(ulps(d::fast_exp(top), std::exp(top)), 2.0);
     // Integer arguments against e^n by repeated multiplication in long
     // double (independent of both exponentials).
     for (int n : {1, 2, 5, 10, 20, -1, -3, -15}) {
         long double p = 1.0L;
         const long double e = 2.718281828459045235360287471352662498L;
         for (int k = 0; k < std::abs(n); k++) p = n > 0 ? p * e : p / e;
-        EXPECT_LE(ulps(d::cll_exp(n), static_cast<double>(p)), 2.0) << "n = " << n;
+        EXPECT_LE(ulps(d::fast_exp(n), static_cast<double>(p)), 2.0) << "n = " << n;
     }
 }
 
@@ -101,18 +101,18 @@ TEST(CllExp, VectorsGiveTheBitsOfTheScalar)
             x[1] = std::numeric_limits<double>::quiet_NaN();
             x[2] = -std::numeric_limits<double>::infinity();
         }
-        d::CllVec4 v4;
-        d::CllVec2 v2[2];
+        d::VecD4 v4;
+        d::VecD2 v2[2];
         __builtin_memcpy(&v4, x, sizeof v4);
         __builtin_memcpy(v2, x, sizeof v2);
-        d::cll_exp_inplace<d::CllVec4, d::CllBits4>(v4);
-        d::cll_exp_inplace<d::CllVec2, d::CllBits2>(v2[0]);
-        d::cll_exp_inplace<d::CllVec2, d::CllBits2>(v2[1]);
+        d::fast_exp_inplace<d::VecD4, d::VecU4>(v4);
+        d::fast_exp_inplace<d::VecD2, d::VecU2>(v2[0]);
+        d::fast_exp_inplace<d::VecD2, d::VecU2>(v2[1]);
         double y4[4], y2[4];
         __builtin_memcpy(y4, &v4, sizeof y4);
         __builtin_memcpy(y2, v2, sizeof y2);
         for (int l = 0; l < 4; l++) {
-            const std::uint64_t want = std::bit_cast<std::uint64_t>(d::cll_exp(x[l]));
+            const std::uint64_t want = std::bit_cast<std::uint64_t>(d::fast_exp(x[l]));
             EXPECT_EQ(std::bit_cast<std::uint64_t>(y4[l]), want) << x[l];
             EXPECT_EQ(std::bit_cast<std::uint64_t>(y2[l]), want) << x[l];
         }
