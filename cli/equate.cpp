@@ -120,8 +120,7 @@ struct Settings {
     std::vector<int> cpm;  // u power, v power of each cross product
     int ll_scale = 1, raw_crit = 1, rel_crit = 1;
     double crit = 0.000001;
-    bool scale_scores = false;
-    int ss_digit = 0, ss_low = 0, ss_high = 0;
+    ScaleScoreSetup ss;
     int nboot = 0;
     int seed = -1;
     int bias = 0;
@@ -672,11 +671,7 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
     }
 
     // Scale scores.
-    const ScaleScoreSetup ss = resolve_scale_scores(o.ss, inputs);
-    s.scale_scores = ss.wanted;
-    s.ss_digit = ss.digit;
-    s.ss_low = ss.low;
-    s.ss_high = ss.high;
+    s.ss = resolve_scale_scores(o.ss, inputs);
 
     // Bootstrap.
     if (!o.boot.empty()) {
@@ -783,17 +778,15 @@ struct Run {
 // densities, the scale scores (when scale_scores) and the bootstrap
 // standard errors, which draw from *seed.
 void equate_call(const Analysis& a, const Settings& s, char code, bool scale_scores,
-                 const std::string& yct, std::FILE* report, const char* title, int* seed, Run& run)
+                 std::FILE* report, const char* title, int* seed, Run& run)
 {
     s.proc->equate(a, s, code, &run.inall, &run.r);
     s.proc->print(report, title, &run.inall, &run.r);
     if (s.densities && std::strchr("EFGA", code))
         Print_SynthDensities(report, title, &run.inall, &run.r);
-    if (scale_scores) {
-        Wrapper_ESS(&run.inall, &run.r, s.ys.min, s.ys.max, s.ys.inc, yct.c_str(), s.ss_digit,
-                    s.ss_low, s.ss_high, &run.ss);
-        Print_EquatedSS(report, title, &run.inall, &run.ss);
-    }
+    if (scale_scores)
+        equated_scale_scores(s.ss, s.ys.min, s.ys.max, s.ys.inc, &run.inall, &run.r, report, title,
+                             &run.ss);
     if (s.nboot > 0) {
         BOOT_SS_SE* bss = scale_scores ? &run.bss : nullptr;
         if (s.threads > 0)
@@ -831,10 +824,10 @@ void add_columns(const Settings& s, char code, const Run& run, ScoreTable& table
             s.proc->design == 'C' ? method_label(run.inall, k) : rs_method_name(*s.proc, code);
         table.add(base, run.r.eraw[k]);
         if (boot) table.add(base + "_se", run.braw.bse[k]);
-        if (s.scale_scores) {
+        if (s.ss.wanted) {
             table.add(base + "_ss", run.ss.essu[k]);
             if (boot) table.add(base + "_ss_se", run.bss.bseu[k]);
-            if (s.ss_digit > 0) {
+            if (s.ss.digit > 0) {
                 table.add(base + "_ss_rounded", run.ss.essr[k]);
                 if (boot) table.add(base + "_ss_rounded_se", run.bss.bser[k]);
             }
@@ -930,7 +923,7 @@ void postsmooth(const EquateOptions& o, const Settings& s, const Analysis& a, Ru
     // The bootstrap starts from the seed given, as that of X to Y did: its
     // standard errors are those of equating Y to X alone.
     int seed = s.seed;
-    equate_call(b, rs, code, false, std::string(), report, title, &seed, rev);
+    equate_call(b, rs, code, false, report, title, &seed, rev);
     const Json run = json_run(rs, rev, false);
     for (const auto& [key, value] : run.items()) reverse[key] = value;
     doc["reverse"] = reverse;
@@ -949,26 +942,24 @@ void postsmooth(const EquateOptions& o, const Settings& s, const Analysis& a, Ru
                           &cub_xy, &rev.inall, &rev.r, std::span<const double>(se_yx), &cub_yx,
                           s.prlow, s.prhigh, s.ps_s, 0, &ps.inall, &ps.r);
     Print_Smooth_CubSpl(report, title, &fwd.inall, &rev.inall, &ps.inall, &ps.r, s.ps_detail);
-    if (s.scale_scores) {
-        Wrapper_ESS(&ps.inall, &ps.r, s.ys.min, s.ys.max, s.ys.inc, o.ss.yct.c_str(), s.ss_digit,
-                    s.ss_low, s.ss_high, &ps.ss);
-        Print_EquatedSS(report, title, &ps.inall, &ps.ss);
-    }
+    if (s.ss.wanted)
+        equated_scale_scores(s.ss, s.ys.min, s.ys.max, s.ys.inc, &ps.inall, &ps.r, report, title,
+                             &ps.ss);
 
     Json j;
     j["se_source"] = s.se_files ? "files" : "bootstrap";
     j["settings"] = json_inall(ps.inall);
     j["raw"] = json_raweq(ps.inall, ps.r);
     j["fits"] = {{"xy", json_cubspl_fit(cub_xy)}, {"yx", json_cubspl_fit(cub_yx)}};
-    if (s.scale_scores) j["scale"] = json_sseq(ps.inall, ps.ss);
+    if (s.ss.wanted) j["scale"] = json_sseq(ps.inall, ps.ss);
     doc["postsmoothing"] = j;
 
     table.add("postsmoothed", ps.r.eraw[0]);
     table.add("postsmoothed_dy", cub_xy.eeq.data());
     table.add("postsmoothed_dx_inverse", cub_yx.inverse.data());
-    if (s.scale_scores) {
+    if (s.ss.wanted) {
         table.add("postsmoothed_ss", ps.ss.essu[0]);
-        if (s.ss_digit > 0) table.add("postsmoothed_ss_rounded", ps.ss.essr[0]);
+        if (s.ss.digit > 0) table.add("postsmoothed_ss_rounded", ps.ss.essr[0]);
     }
 }
 
@@ -1000,8 +991,8 @@ int run_equate(const EquateOptions& o, const std::vector<std::string>& arguments
         // that its standard errors do not depend on the calls before it.
         int seed = s.seed;
         Run& run = done.emplace_back();
-        equate_call(a, s, code, s.scale_scores, o.ss.yct, report, title, &seed, run);
-        runs.push_back(json_run(s, run, s.scale_scores));
+        equate_call(a, s, code, s.ss.wanted, report, title, &seed, run);
+        runs.push_back(json_run(s, run, s.ss.wanted));
         add_columns(s, code, run, table);
     }
     doc["runs"] = runs;

@@ -181,6 +181,14 @@ ScaleScoreSetup resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std
     return s;
 }
 
+void equated_scale_scores(const ScaleScoreSetup& ss, double min, double max, double inc,
+                          INALL* inall, const RAWEQ_RESULTS* r, std::FILE* report,
+                          const char* title, SSEQ_RESULTS* out)
+{
+    Wrapper_ESS(inall, r, min, max, inc, ss.yct.c_str(), ss.digit, ss.low, ss.high, out);
+    Print_EquatedSS(report, title, inall, out);
+}
+
 std::vector<IRT_ITEM> read_irt_items(const std::string& file, const char* which, IRT_FORMS* st)
 {
     const OpenInput in(file);

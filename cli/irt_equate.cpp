@@ -156,9 +156,8 @@ int run_irt_equate(const IrtEquateOptions& o, const std::vector<std::string>& ar
 
     SSEQ_RESULTS ss;
     if (s.ss.wanted) {
-        Wrapper_ESS(&inall, &r, StInfo.min_old, StInfo.max_old, StInfo.inc_old, s.ss.yct.c_str(),
-                    s.ss.digit, s.ss.low, s.ss.high, &ss);
-        Print_EquatedSS(report, title, &inall, &ss);
+        equated_scale_scores(s.ss, StInfo.min_old, StInfo.max_old, StInfo.inc_old, &inall, &r,
+                             report, title, &ss);
         if (s.method != 'T') Print_IrtScaleMoments(report, &inall, &ss, &NewForm, &OldForm);
     }
 
