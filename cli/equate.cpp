@@ -402,11 +402,6 @@ std::string resolve_method(const std::string& text, const Procedure& p)
 // Checks of the options
 // ---------------------------------------------------------------------------
 
-void not_with(const std::string& value, const char* option, const std::string& why)
-{
-    if (!value.empty()) usage_error(option, why);
-}
-
 RelSource resolve_reliability(const char* option, const std::string& text, double* value)
 {
     if (text.empty()) return RelSource::none;

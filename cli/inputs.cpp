@@ -164,8 +164,8 @@ ScaleScoreSetup resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std
 {
     ScaleScoreSetup s;
     if (o.yct.empty()) {
-        if (!o.round.empty()) usage_error("--round", "rounds the scale scores of --yct");
-        if (!o.range.empty()) usage_error("--range", "limits the scale scores of --yct");
+        not_with(o.round, "--round", "rounds the scale scores of --yct");
+        not_with(o.range, "--range", "limits the scale scores of --yct");
         return s;
     }
     add_input("--yct", o.yct, inputs);

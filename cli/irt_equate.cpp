@@ -77,9 +77,9 @@ IrtSettings resolve(const IrtEquateOptions& o, std::vector<std::string>& inputs)
         if (!o.w1.empty()) s.w1 = parse_real_in("--w1", o.w1, 0.0, 1.0);
     } else {
         const char* why = "used only with --method observed or both";
-        if (!o.x_theta.empty()) usage_error("--x-theta", why);
-        if (!o.y_theta.empty()) usage_error("--y-theta", why);
-        if (!o.w1.empty()) usage_error("--w1", why);
+        not_with(o.x_theta, "--x-theta", why);
+        not_with(o.y_theta, "--y-theta", why);
+        not_with(o.w1, "--w1", why);
     }
     if (!o.design.empty()) {
         const std::string d = parse_choice("--design", o.design, {"rg", "sg", "cineg"});
@@ -92,9 +92,9 @@ IrtSettings resolve(const IrtEquateOptions& o, std::vector<std::string>& inputs)
         s.input = resolve_input(o.input, 1, true);
     } else {
         const char* why = "used only with --x-data";
-        if (!o.input.format.empty()) usage_error("--format", why);
-        if (!o.input.cols.empty()) usage_error("--cols", why);
-        if (!o.input.fields.empty()) usage_error("--fields", why);
+        not_with(o.input.format, "--format", why);
+        not_with(o.input.cols, "--cols", why);
+        not_with(o.input.fields, "--fields", why);
     }
 
     s.ss = resolve_scale_scores(o.ss, inputs);

@@ -45,6 +45,11 @@ void usage_error(const std::string& option, const std::string& message)
     throw UsageError(option + ": " + message);
 }
 
+void not_with(const std::string& value, const char* option, const std::string& why)
+{
+    if (!value.empty()) usage_error(option, why);
+}
+
 double parse_real(const std::string& option, const std::string& text)
 {
     const char* p = text.c_str();
