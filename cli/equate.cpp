@@ -836,13 +836,12 @@ void add_columns(const Settings& s, char code, const Run& run, ScoreTable& table
 std::vector<double> read_standard_errors(const std::string& file, const char* option,
                                          const Scale& scale)
 {
-    std::FILE* f = std::fopen(file.c_str(), "r");
-    if (!f) throw AnalysisError("cannot read '" + file + "': " + std::strerror(errno));
+    const OpenInput in(file);
+    std::FILE* f = in.fp();
     std::vector<double> se;
     std::string line;
     int lineno = 0;
     const auto fail = [&](const std::string& what) {
-        std::fclose(f);
         throw AnalysisError("in '" + file + "' (" + option + "), line " + std::to_string(lineno) +
                             ": " + what);
     };
@@ -876,7 +875,6 @@ std::vector<double> read_standard_errors(const std::string& file, const char* op
             fail("the standard error must be a finite number, not below 0");
         se.push_back(v);
     }
-    std::fclose(f);
     if (static_cast<int>(se.size()) != scale.ncat())
         throw AnalysisError("'" + file + "' (" + option + ") holds " + std::to_string(se.size()) +
                             " standard errors; the scale has " + std::to_string(scale.ncat()) +

@@ -12,23 +12,6 @@ namespace scorelink::cli {
 
 namespace {
 
-// An input file opened for one of the IRT readers, closed by the end of
-// the object.
-class OpenInput {
-public:
-    explicit OpenInput(const std::string& file) : fp_(std::fopen(file.c_str(), "r"))
-    {
-        if (!fp_) throw AnalysisError("cannot read '" + file + "': " + std::strerror(errno));
-    }
-    ~OpenInput() { std::fclose(fp_); }
-    OpenInput(const OpenInput&) = delete;
-    OpenInput& operator=(const OpenInput&) = delete;
-    std::FILE* fp() const { return fp_; }
-
-private:
-    std::FILE* fp_;
-};
-
 // The file the library's reader reads: the file given, or the tab-separated
 // conversion of its fixed-column fields, named after it (messages of the
 // reader about a score then name "<file>-fields").
@@ -50,6 +33,13 @@ private:
 };
 
 }  // namespace
+
+OpenInput::OpenInput(const std::string& file) : fp_(std::fopen(file.c_str(), "r"))
+{
+    if (!fp_) throw AnalysisError("cannot read '" + file + "': " + std::strerror(errno));
+}
+
+OpenInput::~OpenInput() { std::fclose(fp_); }
 
 void add_input_options(CLI::App* sub, InputOptions& o, bool freq_allowed)
 {

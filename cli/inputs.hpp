@@ -19,6 +19,20 @@
 
 namespace scorelink::cli {
 
+// An input file opened for reading, closed by the end of the object. A
+// file that cannot be opened is an AnalysisError naming it.
+class OpenInput {
+public:
+    explicit OpenInput(const std::string& file);
+    ~OpenInput();
+    OpenInput(const OpenInput&) = delete;
+    OpenInput& operator=(const OpenInput&) = delete;
+    std::FILE* fp() const { return fp_; }
+
+private:
+    std::FILE* fp_;
+};
+
 struct InputOptions {
     std::string format;
     std::string cols;
