@@ -45,9 +45,43 @@ void read_sg(sl::BSTATS* xy)
     sl::ReadRawGet_BSTATS("vetramathxy.dat", 1, 2, 0, 40, 1, 0, 40, 1, 'X', 'Y', xy);
 }
 
-void read_cg_population(const char* file, char id, sl::BSTATS* b)
+// The two populations of the shipped common-item files.
+void read_cg(sl::BSTATS* xv, sl::BSTATS* yv)
 {
-    sl::testing::read_common_item_file(file, 36, id, 'V', b);
+    sl::testing::read_common_item_file("mondatx.dat", 36, 'X', 'V', xv);
+    sl::testing::read_common_item_file("mondaty.dat", 36, 'Y', 'V', yv);
+}
+
+// Univariate log-linear fits of X (degree cx) and Y (degree cy) with the
+// criterion on the raw-score moments, and their reports.
+void fit_unill(std::FILE* f, const sl::USTATS& x, const sl::USTATS& y, int cx, int cy,
+               int scale, int rel_crit, double crit, sl::ULL_FIT* ux, sl::ULL_FIT* uy)
+{
+    sl::Wrapper_Smooth_UniLL(&x, cx, scale, 1, rel_crit, crit, nullptr, ux);
+    sl::Wrapper_Smooth_UniLL(&y, cy, scale, 1, rel_crit, crit, nullptr, uy);
+    sl::Print_Smooth_UniLL(f, "T", &x, ux, 0, 2);
+    sl::Print_Smooth_UniLL(f, "T", &y, uy, 0, 2);
+}
+
+// Bivariate log-linear fits of both CINEG populations with the one cross
+// product 1,1 and the default criterion, each followed by its report.
+void fit_bivll_cg(std::FILE* f, const sl::BSTATS& xv, const sl::BSTATS& yv, int anchor, int cu,
+                  int cv, sl::BLL_FIT* bx, sl::BLL_FIT* by)
+{
+    const int cpm[] = {1, 1};
+    sl::Wrapper_Smooth_BivLL(&xv, anchor, cu, cv, 1, cpm, 1, 1, 1, 0.000001, nullptr, bx);
+    sl::Print_Smooth_BivLL(f, "T", &xv, bx, 0, 2, 0, 2);
+    sl::Wrapper_Smooth_BivLL(&yv, anchor, cu, cv, 1, cpm, 1, 1, 1, 0.000001, nullptr, by);
+    sl::Print_Smooth_BivLL(f, "T", &yv, by, 0, 2, 0, 2);
+}
+
+// A frequency file same.dat on 0..20, for equating a form to itself.
+void write_same_freq()
+{
+    std::string freq;
+    for (int s = 0; s <= 20; s++)
+        freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
+    sl::testing::write_file("same.dat", freq);
 }
 
 std::vector<sl::FIXED_FIELD> anchor_items()
@@ -220,10 +254,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              sl::USTATS x, y;
              read_rg(&x, &y);
              sl::ULL_FIT ux, uy;
-             sl::Wrapper_Smooth_UniLL(&x, 6, 1, 1, 1, 0.000001, nullptr, &ux);
-             sl::Wrapper_Smooth_UniLL(&y, 4, 1, 1, 1, 0.000001, nullptr, &uy);
-             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
-             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             fit_unill(f, x, y, 6, 4, 1, 1, 0.000001, &ux, &uy);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGLogLin('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
@@ -240,10 +271,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              sl::USTATS x, y;
              read_rg(&x, &y);
              sl::ULL_FIT ux, uy;
-             sl::Wrapper_Smooth_UniLL(&x, 3, 0, 1, 0, 1e-8, nullptr, &ux);
-             sl::Wrapper_Smooth_UniLL(&y, 3, 0, 1, 0, 1e-8, nullptr, &uy);
-             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
-             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             fit_unill(f, x, y, 3, 3, 0, 0, 1e-8, &ux, &uy);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGLogLin('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
@@ -300,8 +328,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              " --densities --yct yctmondat.dat --round --range 1..36",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              const auto items = anchor_items();
              const double rv1 = sl::reliability_kr20("mondatx.dat", 12, items.data());
              const double rv2 = sl::reliability_kr21(12, yv.mts2[0], yv.mts2[1]);
@@ -325,8 +352,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
          std::string(cg_data) + "--anchor external --method mean --w1 0.5",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_CGEquate('C', 'M', 'N', 0.5, 0, 0.0, 0.0, &xv, &yv, 0, &inall, &r);
@@ -337,8 +363,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
          std::string(cg_data) + "--anchor internal --method chained-equipercentile --boot 10",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_CGEquate('C', 'C', 'N', -1.0, 1, 0.0, 0.0, &xv, &yv, 0, &inall, &r);
@@ -356,14 +381,9 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              "--boot 10 --seed -20",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
-             const int cpm[] = {1, 1};
+             read_cg(&xv, &yv);
              sl::BLL_FIT bx, by;
-             sl::Wrapper_Smooth_BivLL(&xv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
-             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
-             sl::Wrapper_Smooth_BivLL(&yv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
-             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             fit_bivll_cg(f, xv, yv, 1, 6, 6, &bx, &by);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::SSEQ_RESULTS s;
@@ -557,8 +577,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
              "--postsmooth 0.5 --boot 10 --seed -4 --postsmooth-detail 0",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              sl::INALL ixy, iyx, ips;
              sl::RAWEQ_RESULTS rxy, ryx, rps;
              sl::BOOT_RAW_SE bxy, byx;
@@ -624,8 +643,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
          std::string(cg_data) + "--anchor external --method C --boot 12 --seed -30 --threads 3",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_CGEquate('C', 'C', 'N', -1.0, 0, 0.0, 0.0, &xv, &yv, 0, &inall, &r);
@@ -651,10 +669,7 @@ TEST(CliEquate, PostsmoothingOfAFormEquatedToItselfIsTheIdentity)
     // continuations keep: dY(x), the inverse dX^-1(x) and their average
     // are x at every score.
     TempDir dir;
-    std::string freq;
-    for (int s = 0; s <= 20; s++)
-        freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
-    sl::testing::write_file("same.dat", freq);
+    write_same_freq();
     write_se_file("se.dat", 20, [](int) { return 0.2; });
     const auto run = run_cli(
         "equate --design rg --x same.dat --y same.dat --format freq --xscale 0..20 --method E "
@@ -706,10 +721,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              sl::USTATS x, y;
              read_rg(&x, &y);
              sl::ULL_FIT ux, uy;
-             sl::Wrapper_Smooth_UniLL(&x, 6, 1, 1, 1, 0.000001, nullptr, &ux);
-             sl::Wrapper_Smooth_UniLL(&y, 4, 1, 1, 1, 0.000001, nullptr, &uy);
-             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
-             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             fit_unill(f, x, y, 6, 4, 1, 1, 0.000001, &ux, &uy);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGKernel('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
@@ -745,14 +757,9 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              "--w1 0.5",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
-             const int cpm[] = {1, 1};
+             read_cg(&xv, &yv);
              sl::BLL_FIT bx, by;
-             sl::Wrapper_Smooth_BivLL(&xv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
-             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
-             sl::Wrapper_Smooth_BivLL(&yv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
-             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             fit_bivll_cg(f, xv, yv, 1, 6, 6, &bx, &by);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_CGKernel('C', 'H', 'L', 0.5, 1, 0.0, 0.0, &xv, &yv, &bx, &by, 0, &inall,
@@ -769,10 +776,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              sl::USTATS x, y;
              read_rg(&x, &y);
              sl::ULL_FIT ux, uy;
-             sl::Wrapper_Smooth_UniLL(&x, 5, 0, 1, 1, 0.000001, nullptr, &ux);
-             sl::Wrapper_Smooth_UniLL(&y, 5, 0, 1, 1, 0.000001, nullptr, &uy);
-             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
-             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             fit_unill(f, x, y, 5, 5, 0, 1, 0.000001, &ux, &uy);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGContLL('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
@@ -800,14 +804,9 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              "--method chained --yct yctmondat.dat",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
-             const int cpm[] = {1, 1};
+             read_cg(&xv, &yv);
              sl::BLL_FIT bx, by;
-             sl::Wrapper_Smooth_BivLL(&xv, 0, 4, 5, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
-             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
-             sl::Wrapper_Smooth_BivLL(&yv, 0, 4, 5, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
-             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             fit_bivll_cg(f, xv, yv, 0, 4, 5, &bx, &by);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::SSEQ_RESULTS s;
@@ -832,10 +831,7 @@ TEST(CliEquate, ContinuizedEquatingOfAFormToItselfIsTheIdentity)
     for (const char* c : {"kernel", "loglinear"}) {
         SCOPED_TRACE(c);
         TempDir dir;
-        std::string freq;
-        for (int s = 0; s <= 20; s++)
-            freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
-        sl::testing::write_file("same.dat", freq);
+        write_same_freq();
         const auto run = run_cli(std::string("equate --design rg --x same.dat --y same.dat "
                                              "--format freq --xscale 0..20 --smooth loglinear "
                                              "--degrees 4 --method E --json r.json --report r.out "
