@@ -63,16 +63,23 @@ void fit_unill(std::FILE* f, const sl::USTATS& x, const sl::USTATS& y, int cx, i
     sl::Print_Smooth_UniLL(f, "T", &y, uy, 0, 2);
 }
 
-// Bivariate log-linear fits of both CINEG populations with the one cross
-// product 1,1 and the default criterion, each followed by its report.
+// A bivariate log-linear fit with the scaled design matrix and the default
+// criterion, and its report; cpm holds the powers U, V of the ncross cross
+// products.
+void fit_bivll(std::FILE* f, const sl::BSTATS& b, int anchor, int cu, int cv, int ncross,
+               const int* cpm, sl::BLL_FIT* fit)
+{
+    sl::Wrapper_Smooth_BivLL(&b, anchor, cu, cv, ncross, cpm, 1, 1, 1, 0.000001, nullptr, fit);
+    sl::Print_Smooth_BivLL(f, "T", &b, fit, 0, 2, 0, 2);
+}
+
+// The fits of both CINEG populations with the one cross product 1,1.
 void fit_bivll_cg(std::FILE* f, const sl::BSTATS& xv, const sl::BSTATS& yv, int anchor, int cu,
                   int cv, sl::BLL_FIT* bx, sl::BLL_FIT* by)
 {
     const int cpm[] = {1, 1};
-    sl::Wrapper_Smooth_BivLL(&xv, anchor, cu, cv, 1, cpm, 1, 1, 1, 0.000001, nullptr, bx);
-    sl::Print_Smooth_BivLL(f, "T", &xv, bx, 0, 2, 0, 2);
-    sl::Wrapper_Smooth_BivLL(&yv, anchor, cu, cv, 1, cpm, 1, 1, 1, 0.000001, nullptr, by);
-    sl::Print_Smooth_BivLL(f, "T", &yv, by, 0, 2, 0, 2);
+    fit_bivll(f, xv, anchor, cu, cv, 1, cpm, bx);
+    fit_bivll(f, yv, anchor, cu, cv, 1, cpm, by);
 }
 
 // A frequency file same.dat on 0..20, for equating a form to itself.
@@ -303,8 +310,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              read_sg(&xy);
              const int cpm[] = {1, 1, 2, 1};
              sl::BLL_FIT bll;
-             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 4, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
-             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             fit_bivll(f, xy, 0, 4, 4, 2, cpm, &bll);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::SSEQ_RESULTS s;
@@ -611,8 +617,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
              read_sg(&xy);
              const int cpm[] = {1, 1, 2, 1};
              sl::BLL_FIT bxyfit, byxfit;
-             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 3, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bxyfit);
-             sl::Print_Smooth_BivLL(f, "T", &xy, &bxyfit, 0, 2, 0, 2);
+             fit_bivll(f, xy, 0, 4, 3, 2, cpm, &bxyfit);
              sl::INALL ixy, iyx, ips;
              sl::RAWEQ_RESULTS rxy, ryx, rps;
              sl::BOOT_RAW_SE bxy, byx;
@@ -623,9 +628,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
              sl::Print_BootRawSE(f, "T", &ixy, &rxy, &bxy, 0);
              sl::ReadRawGet_BSTATS("vetramathxy.dat", 2, 1, 0, 40, 1, 0, 40, 1, 'Y', 'X', &yx);
              const int cpm_yx[] = {1, 1, 1, 2};
-             sl::Wrapper_Smooth_BivLL(&yx, 0, 3, 4, 2, cpm_yx, 1, 1, 1, 0.000001, nullptr,
-                                      &byxfit);
-             sl::Print_Smooth_BivLL(f, "T", &yx, &byxfit, 0, 2, 0, 2);
+             fit_bivll(f, yx, 0, 3, 4, 2, cpm_yx, &byxfit);
              sl::Wrapper_SGLogLin('S', 'E', 'L', &yx, &byxfit, 0, &iyx, &ryx);
              sl::Print_SGLogLin(f, "T", &iyx, &ryx);
              seed = -7;
@@ -739,8 +742,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              read_sg(&xy);
              const int cpm[] = {1, 1, 2, 1};
              sl::BLL_FIT bll;
-             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 4, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
-             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             fit_bivll(f, xy, 0, 4, 4, 2, cpm, &bll);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::SSEQ_RESULTS s;
@@ -790,8 +792,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              read_sg(&xy);
              const int cpm[] = {1, 1};
              sl::BLL_FIT bll;
-             sl::Wrapper_Smooth_BivLL(&xy, 0, 3, 3, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
-             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             fit_bivll(f, xy, 0, 3, 3, 1, cpm, &bll);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_SGContLL('S', 'E', 'L', &xy, &bll, 0, &inall, &r);
