@@ -410,10 +410,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              e.json_number("/anchor_reliability/rv1/value", 0.7);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("equate", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("equate", cases);
 }
 
 TEST(CliEquate, AnchorReliabilitiesAgreeWithAnIndependentComputation)
@@ -659,10 +656,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
              e.json_number("/runs/0/bootstrap/threads", 3);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("equate", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("equate", cases);
 }
 
 TEST(CliEquate, PostsmoothingOfAFormEquatedToItselfIsTheIdentity)
@@ -819,10 +813,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              expect_run(e, 0, inall, r, {"ChainedE"}, &s);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("equate", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("equate", cases);
 }
 
 TEST(CliEquate, ContinuizedEquatingOfAFormToItselfIsTheIdentity)

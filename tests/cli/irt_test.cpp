@@ -225,10 +225,7 @@ TEST(CliIrtLink, ReportFilesJsonAndCsvEqualTheLibrary)
              e.csv_column("B", std::vector<double>{c.ms[1], c.mm[1], c.sl[1]}.data(), 3);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("irt-link", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("irt-link", cases);
 }
 
 TEST(CliIrtLink, ConstantsAreThoseOfTheReport)
@@ -380,10 +377,7 @@ TEST(CliIrtEquate, ReportJsonAndCsvEqualTheLibrary)
              expect_irt_run(e, c.inall, c.r, c.result, c.x, c.y, &s);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("irt-equate", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("irt-equate", cases);
 }
 
 TEST(CliIrtEquate, IdenticalFormsAndGroupsEquateEachScoreToItself)
