@@ -372,6 +372,14 @@ const char* rs_method_name(const Procedure& p, char code)
 
 const char* design_name(char d) { return d == 'R' ? "rg" : d == 'S' ? "sg" : "cineg"; }
 
+// The code m stands for in the design of p, or null when p's wrapper does
+// not take it.
+const char* method_code(const MethodName& m, const Procedure& p)
+{
+    const char* c = p.design == 'C' ? m.c : m.rs;
+    return c && std::strchr(p.methods, c[0]) ? c : nullptr;
+}
+
 std::string resolve_method(const std::string& text, const Procedure& p)
 {
     if (text.empty()) usage_error("--method", "give the equating method");
@@ -379,17 +387,12 @@ std::string resolve_method(const std::string& text, const Procedure& p)
     std::string codes;
     if (text.size() == 1 && std::strchr(p.methods, text[0])) codes = text;
     for (const MethodName& m : method_names)
-        if (text == m.name) {
-            const char* c = p.design == 'C' ? m.c : m.rs;
-            if (c && std::strchr(p.methods, c[0])) codes = c;
-        }
+        if (text == m.name && method_code(m, p)) codes = method_code(m, p);
     if (!codes.empty()) return codes;
 
     std::string names;
-    for (const MethodName& m : method_names) {
-        const char* c = p.design == 'C' ? m.c : m.rs;
-        if (c && std::strchr(p.methods, c[0])) names += std::string(m.name) + ", ";
-    }
+    for (const MethodName& m : method_names)
+        if (method_code(m, p)) names += std::string(m.name) + ", ";
     std::string letters;
     for (const char* c = p.methods; *c; c++) letters += std::string(letters.empty() ? "" : " ") + *c;
     const std::string with = continuized(p) ? std::string(" with --continuize ") + p.continuize
