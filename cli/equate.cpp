@@ -11,7 +11,6 @@
 // of equating is one more row, with its options added in add_equate and
 // checked in resolve().
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
