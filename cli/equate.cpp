@@ -977,8 +977,7 @@ int run_equate(const EquateOptions& o, const std::vector<std::string>& arguments
     }
 
     ScoreTable table;
-    table.scores.resize(static_cast<std::size_t>(s.xs.ncat()));
-    for (int i = 0; i < s.xs.ncat(); i++) table.scores[i] = index_score(i, s.xs.min, s.xs.inc);
+    table.score_rows(s.xs.ncat(), s.xs.min, s.xs.inc);
     Json runs = Json::array();
     std::deque<Run> done;  // a deque: the records stay where they are
     for (char code : s.codes) {

@@ -177,8 +177,7 @@ int run_irt_equate(const IrtEquateOptions& o, const std::vector<std::string>& ar
     doc["runs"] = Json::array({run});
 
     ScoreTable table;
-    const int n = NewForm.nRaws;
-    for (int i = 0; i < n; i++) table.scores.push_back(index_score(i, inall.min, inall.inc));
+    table.score_rows(NewForm.nRaws, inall.min, inall.inc);
     for (int k = 0; k < inall.nmeth; k++) {
         const std::string name = column_name(s.method, k);
         table.add(name, r.eraw[k]);
