@@ -56,7 +56,7 @@ int run_describe(const DescribeOptions& o, const std::vector<std::string>& argum
         read_ustats(o.file, layout, s1, id1, &s);
         Print_UnivStats(out.report(), title.c_str(), &s);
         doc["stats"] = json_ustats(s);
-        for (int i = 0; i < s.ncat; i++) table.scores.push_back(index_score(i, s.min, s.inc));
+        table.score_rows(s.ncat, s.min, s.inc);
         const std::vector<double> fd(s.fd.begin(), s.fd.end());
         const std::vector<double> cumfd(s.cumfd.begin(), s.cumfd.end());
         table.add("fd", fd.data());
@@ -71,7 +71,7 @@ int run_describe(const DescribeOptions& o, const std::vector<std::string>& argum
         doc["stats"] = json_bstats(b);
         // One row per score of variable 1: its margin, then the frequencies
         // of each score of variable 2.
-        for (int i = 0; i < b.ncat1; i++) table.scores.push_back(index_score(i, b.min1, b.inc1));
+        table.score_rows(b.ncat1, b.min1, b.inc1);
         const std::vector<double> fd1(b.fd1.begin(), b.fd1.end());
         table.add("fd1", fd1.data());
         std::vector<double> column(static_cast<std::size_t>(b.ncat1));

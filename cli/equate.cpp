@@ -11,7 +11,6 @@
 // of equating is one more row, with its options added in add_equate and
 // checked in resolve().
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -120,8 +119,7 @@ struct Settings {
     std::vector<int> cpm;  // u power, v power of each cross product
     int ll_scale = 1, raw_crit = 1, rel_crit = 1;
     double crit = 0.000001;
-    bool scale_scores = false;
-    int ss_digit = 0, ss_low = 0, ss_high = 0;
+    ScaleScoreSetup ss;
     int nboot = 0;
     int seed = -1;
     int bias = 0;
@@ -373,6 +371,14 @@ const char* rs_method_name(const Procedure& p, char code)
 
 const char* design_name(char d) { return d == 'R' ? "rg" : d == 'S' ? "sg" : "cineg"; }
 
+// The code m stands for in the design of p, or null when p's wrapper does
+// not take it.
+const char* method_code(const MethodName& m, const Procedure& p)
+{
+    const char* c = p.design == 'C' ? m.c : m.rs;
+    return c && std::strchr(p.methods, c[0]) ? c : nullptr;
+}
+
 std::string resolve_method(const std::string& text, const Procedure& p)
 {
     if (text.empty()) usage_error("--method", "give the equating method");
@@ -380,17 +386,12 @@ std::string resolve_method(const std::string& text, const Procedure& p)
     std::string codes;
     if (text.size() == 1 && std::strchr(p.methods, text[0])) codes = text;
     for (const MethodName& m : method_names)
-        if (text == m.name) {
-            const char* c = p.design == 'C' ? m.c : m.rs;
-            if (c && std::strchr(p.methods, c[0])) codes = c;
-        }
+        if (text == m.name && method_code(m, p)) codes = method_code(m, p);
     if (!codes.empty()) return codes;
 
     std::string names;
-    for (const MethodName& m : method_names) {
-        const char* c = p.design == 'C' ? m.c : m.rs;
-        if (c && std::strchr(p.methods, c[0])) names += std::string(m.name) + ", ";
-    }
+    for (const MethodName& m : method_names)
+        if (method_code(m, p)) names += std::string(m.name) + ", ";
     std::string letters;
     for (const char* c = p.methods; *c; c++) letters += std::string(letters.empty() ? "" : " ") + *c;
     const std::string with = continuized(p) ? std::string(" with --continuize ") + p.continuize
@@ -402,11 +403,6 @@ std::string resolve_method(const std::string& text, const Procedure& p)
 // ---------------------------------------------------------------------------
 // Checks of the options
 // ---------------------------------------------------------------------------
-
-void not_with(const std::string& value, const char* option, const std::string& why)
-{
-    if (!value.empty()) usage_error(option, why);
-}
 
 RelSource resolve_reliability(const char* option, const std::string& text, double* value)
 {
@@ -672,11 +668,7 @@ Settings resolve(const EquateOptions& o, std::vector<std::string>& inputs)
     }
 
     // Scale scores.
-    const ScaleScoreSetup ss = resolve_scale_scores(o.ss, inputs);
-    s.scale_scores = ss.wanted;
-    s.ss_digit = ss.digit;
-    s.ss_low = ss.low;
-    s.ss_high = ss.high;
+    s.ss = resolve_scale_scores(o.ss, inputs);
 
     // Bootstrap.
     if (!o.boot.empty()) {
@@ -783,17 +775,15 @@ struct Run {
 // densities, the scale scores (when scale_scores) and the bootstrap
 // standard errors, which draw from *seed.
 void equate_call(const Analysis& a, const Settings& s, char code, bool scale_scores,
-                 const std::string& yct, std::FILE* report, const char* title, int* seed, Run& run)
+                 std::FILE* report, const char* title, int* seed, Run& run)
 {
     s.proc->equate(a, s, code, &run.inall, &run.r);
     s.proc->print(report, title, &run.inall, &run.r);
     if (s.densities && std::strchr("EFGA", code))
         Print_SynthDensities(report, title, &run.inall, &run.r);
-    if (scale_scores) {
-        Wrapper_ESS(&run.inall, &run.r, s.ys.min, s.ys.max, s.ys.inc, yct.c_str(), s.ss_digit,
-                    s.ss_low, s.ss_high, &run.ss);
-        Print_EquatedSS(report, title, &run.inall, &run.ss);
-    }
+    if (scale_scores)
+        equated_scale_scores(s.ss, s.ys.min, s.ys.max, s.ys.inc, &run.inall, &run.r, report, title,
+                             &run.ss);
     if (s.nboot > 0) {
         BOOT_SS_SE* bss = scale_scores ? &run.bss : nullptr;
         if (s.threads > 0)
@@ -831,10 +821,10 @@ void add_columns(const Settings& s, char code, const Run& run, ScoreTable& table
             s.proc->design == 'C' ? method_label(run.inall, k) : rs_method_name(*s.proc, code);
         table.add(base, run.r.eraw[k]);
         if (boot) table.add(base + "_se", run.braw.bse[k]);
-        if (s.scale_scores) {
+        if (s.ss.wanted) {
             table.add(base + "_ss", run.ss.essu[k]);
             if (boot) table.add(base + "_ss_se", run.bss.bseu[k]);
-            if (s.ss_digit > 0) {
+            if (s.ss.digit > 0) {
                 table.add(base + "_ss_rounded", run.ss.essr[k]);
                 if (boot) table.add(base + "_ss_rounded_se", run.bss.bser[k]);
             }
@@ -848,13 +838,12 @@ void add_columns(const Settings& s, char code, const Run& run, ScoreTable& table
 std::vector<double> read_standard_errors(const std::string& file, const char* option,
                                          const Scale& scale)
 {
-    std::FILE* f = std::fopen(file.c_str(), "r");
-    if (!f) throw AnalysisError("cannot read '" + file + "': " + std::strerror(errno));
+    const OpenInput in(file);
+    std::FILE* f = in.fp();
     std::vector<double> se;
     std::string line;
     int lineno = 0;
     const auto fail = [&](const std::string& what) {
-        std::fclose(f);
         throw AnalysisError("in '" + file + "' (" + option + "), line " + std::to_string(lineno) +
                             ": " + what);
     };
@@ -888,7 +877,6 @@ std::vector<double> read_standard_errors(const std::string& file, const char* op
             fail("the standard error must be a finite number, not below 0");
         se.push_back(v);
     }
-    std::fclose(f);
     if (static_cast<int>(se.size()) != scale.ncat())
         throw AnalysisError("'" + file + "' (" + option + ") holds " + std::to_string(se.size()) +
                             " standard errors; the scale has " + std::to_string(scale.ncat()) +
@@ -930,7 +918,7 @@ void postsmooth(const EquateOptions& o, const Settings& s, const Analysis& a, Ru
     // The bootstrap starts from the seed given, as that of X to Y did: its
     // standard errors are those of equating Y to X alone.
     int seed = s.seed;
-    equate_call(b, rs, code, false, std::string(), report, title, &seed, rev);
+    equate_call(b, rs, code, false, report, title, &seed, rev);
     const Json run = json_run(rs, rev, false);
     for (const auto& [key, value] : run.items()) reverse[key] = value;
     doc["reverse"] = reverse;
@@ -949,26 +937,24 @@ void postsmooth(const EquateOptions& o, const Settings& s, const Analysis& a, Ru
                           &cub_xy, &rev.inall, &rev.r, std::span<const double>(se_yx), &cub_yx,
                           s.prlow, s.prhigh, s.ps_s, 0, &ps.inall, &ps.r);
     Print_Smooth_CubSpl(report, title, &fwd.inall, &rev.inall, &ps.inall, &ps.r, s.ps_detail);
-    if (s.scale_scores) {
-        Wrapper_ESS(&ps.inall, &ps.r, s.ys.min, s.ys.max, s.ys.inc, o.ss.yct.c_str(), s.ss_digit,
-                    s.ss_low, s.ss_high, &ps.ss);
-        Print_EquatedSS(report, title, &ps.inall, &ps.ss);
-    }
+    if (s.ss.wanted)
+        equated_scale_scores(s.ss, s.ys.min, s.ys.max, s.ys.inc, &ps.inall, &ps.r, report, title,
+                             &ps.ss);
 
     Json j;
     j["se_source"] = s.se_files ? "files" : "bootstrap";
     j["settings"] = json_inall(ps.inall);
     j["raw"] = json_raweq(ps.inall, ps.r);
     j["fits"] = {{"xy", json_cubspl_fit(cub_xy)}, {"yx", json_cubspl_fit(cub_yx)}};
-    if (s.scale_scores) j["scale"] = json_sseq(ps.inall, ps.ss);
+    if (s.ss.wanted) j["scale"] = json_sseq(ps.inall, ps.ss);
     doc["postsmoothing"] = j;
 
     table.add("postsmoothed", ps.r.eraw[0]);
     table.add("postsmoothed_dy", cub_xy.eeq.data());
     table.add("postsmoothed_dx_inverse", cub_yx.inverse.data());
-    if (s.scale_scores) {
+    if (s.ss.wanted) {
         table.add("postsmoothed_ss", ps.ss.essu[0]);
-        if (s.ss_digit > 0) table.add("postsmoothed_ss_rounded", ps.ss.essr[0]);
+        if (s.ss.digit > 0) table.add("postsmoothed_ss_rounded", ps.ss.essr[0]);
     }
 }
 
@@ -991,8 +977,7 @@ int run_equate(const EquateOptions& o, const std::vector<std::string>& arguments
     }
 
     ScoreTable table;
-    table.scores.resize(static_cast<std::size_t>(s.xs.ncat()));
-    for (int i = 0; i < s.xs.ncat(); i++) table.scores[i] = index_score(i, s.xs.min, s.xs.inc);
+    table.score_rows(s.xs.ncat(), s.xs.min, s.xs.inc);
     Json runs = Json::array();
     std::deque<Run> done;  // a deque: the records stay where they are
     for (char code : s.codes) {
@@ -1000,8 +985,8 @@ int run_equate(const EquateOptions& o, const std::vector<std::string>& arguments
         // that its standard errors do not depend on the calls before it.
         int seed = s.seed;
         Run& run = done.emplace_back();
-        equate_call(a, s, code, s.scale_scores, o.ss.yct, report, title, &seed, run);
-        runs.push_back(json_run(s, run, s.scale_scores));
+        equate_call(a, s, code, s.ss.wanted, report, title, &seed, run);
+        runs.push_back(json_run(s, run, s.ss.wanted));
         add_columns(s, code, run, table);
     }
     doc["runs"] = runs;

@@ -12,23 +12,6 @@ namespace scorelink::cli {
 
 namespace {
 
-// An input file opened for one of the IRT readers, closed by the end of
-// the object.
-class OpenInput {
-public:
-    explicit OpenInput(const std::string& file) : fp_(std::fopen(file.c_str(), "r"))
-    {
-        if (!fp_) throw AnalysisError("cannot read '" + file + "': " + std::strerror(errno));
-    }
-    ~OpenInput() { std::fclose(fp_); }
-    OpenInput(const OpenInput&) = delete;
-    OpenInput& operator=(const OpenInput&) = delete;
-    std::FILE* fp() const { return fp_; }
-
-private:
-    std::FILE* fp_;
-};
-
 // The file the library's reader reads: the file given, or the tab-separated
 // conversion of its fixed-column fields, named after it (messages of the
 // reader about a score then name "<file>-fields").
@@ -50,6 +33,13 @@ private:
 };
 
 }  // namespace
+
+OpenInput::OpenInput(const std::string& file) : fp_(std::fopen(file.c_str(), "r"))
+{
+    if (!fp_) throw AnalysisError("cannot read '" + file + "': " + std::strerror(errno));
+}
+
+OpenInput::~OpenInput() { std::fclose(fp_); }
 
 void add_input_options(CLI::App* sub, InputOptions& o, bool freq_allowed)
 {
@@ -164,8 +154,8 @@ ScaleScoreSetup resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std
 {
     ScaleScoreSetup s;
     if (o.yct.empty()) {
-        if (!o.round.empty()) usage_error("--round", "rounds the scale scores of --yct");
-        if (!o.range.empty()) usage_error("--range", "limits the scale scores of --yct");
+        not_with(o.round, "--round", "rounds the scale scores of --yct");
+        not_with(o.range, "--range", "limits the scale scores of --yct");
         return s;
     }
     add_input("--yct", o.yct, inputs);
@@ -179,6 +169,14 @@ ScaleScoreSetup resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std
         parse_int_range("--range", o.range, &s.low, &s.high);
     }
     return s;
+}
+
+void equated_scale_scores(const ScaleScoreSetup& ss, double min, double max, double inc,
+                          INALL* inall, const RAWEQ_RESULTS* r, std::FILE* report,
+                          const char* title, SSEQ_RESULTS* out)
+{
+    Wrapper_ESS(inall, r, min, max, inc, ss.yct.c_str(), ss.digit, ss.low, ss.high, out);
+    Print_EquatedSS(report, title, inall, out);
 }
 
 std::vector<IRT_ITEM> read_irt_items(const std::string& file, const char* which, IRT_FORMS* st)

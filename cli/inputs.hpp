@@ -5,6 +5,7 @@
 // (--yct, --round, --range) and the readers of IRT files by name.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,25 @@
 
 #include <scorelink/core.hpp>
 #include <scorelink/irt.hpp>
+#include <scorelink/scale.hpp>
 
 #include "usage.hpp"
 
 namespace scorelink::cli {
+
+// An input file opened for reading, closed by the end of the object. A
+// file that cannot be opened is an AnalysisError naming it.
+class OpenInput {
+public:
+    explicit OpenInput(const std::string& file);
+    ~OpenInput();
+    OpenInput(const OpenInput&) = delete;
+    OpenInput& operator=(const OpenInput&) = delete;
+    std::FILE* fp() const { return fp_; }
+
+private:
+    std::FILE* fp_;
+};
 
 struct InputOptions {
     std::string format;
@@ -70,6 +86,11 @@ struct ScaleScoreSetup {
 void add_scale_score_options(CLI::App* sub, ScaleScoreOptions& o, const char* yct_help);
 // Checks the options; the conversion table joins the inputs of the run.
 ScaleScoreSetup resolve_scale_scores(const ScaleScoreOptions& o, std::vector<std::string>& inputs);
+// The scale scores of the equating (inall, r) through Wrapper_ESS, with Y's
+// raw-score scale min..max by inc, and their report.
+void equated_scale_scores(const ScaleScoreSetup& ss, double min, double max, double inc,
+                          INALL* inall, const RAWEQ_RESULTS* r, std::FILE* report,
+                          const char* title, SSEQ_RESULTS* out);
 
 // The library's IRT readers on a file given by name (their messages about
 // malformed input name it). A file that cannot be opened is an

@@ -77,9 +77,9 @@ IrtSettings resolve(const IrtEquateOptions& o, std::vector<std::string>& inputs)
         if (!o.w1.empty()) s.w1 = parse_real_in("--w1", o.w1, 0.0, 1.0);
     } else {
         const char* why = "used only with --method observed or both";
-        if (!o.x_theta.empty()) usage_error("--x-theta", why);
-        if (!o.y_theta.empty()) usage_error("--y-theta", why);
-        if (!o.w1.empty()) usage_error("--w1", why);
+        not_with(o.x_theta, "--x-theta", why);
+        not_with(o.y_theta, "--y-theta", why);
+        not_with(o.w1, "--w1", why);
     }
     if (!o.design.empty()) {
         const std::string d = parse_choice("--design", o.design, {"rg", "sg", "cineg"});
@@ -92,9 +92,9 @@ IrtSettings resolve(const IrtEquateOptions& o, std::vector<std::string>& inputs)
         s.input = resolve_input(o.input, 1, true);
     } else {
         const char* why = "used only with --x-data";
-        if (!o.input.format.empty()) usage_error("--format", why);
-        if (!o.input.cols.empty()) usage_error("--cols", why);
-        if (!o.input.fields.empty()) usage_error("--fields", why);
+        not_with(o.input.format, "--format", why);
+        not_with(o.input.cols, "--cols", why);
+        not_with(o.input.fields, "--fields", why);
     }
 
     s.ss = resolve_scale_scores(o.ss, inputs);
@@ -156,9 +156,8 @@ int run_irt_equate(const IrtEquateOptions& o, const std::vector<std::string>& ar
 
     SSEQ_RESULTS ss;
     if (s.ss.wanted) {
-        Wrapper_ESS(&inall, &r, StInfo.min_old, StInfo.max_old, StInfo.inc_old, s.ss.yct.c_str(),
-                    s.ss.digit, s.ss.low, s.ss.high, &ss);
-        Print_EquatedSS(report, title, &inall, &ss);
+        equated_scale_scores(s.ss, StInfo.min_old, StInfo.max_old, StInfo.inc_old, &inall, &r,
+                             report, title, &ss);
         if (s.method != 'T') Print_IrtScaleMoments(report, &inall, &ss, &NewForm, &OldForm);
     }
 
@@ -178,8 +177,7 @@ int run_irt_equate(const IrtEquateOptions& o, const std::vector<std::string>& ar
     doc["runs"] = Json::array({run});
 
     ScoreTable table;
-    const int n = NewForm.nRaws;
-    for (int i = 0; i < n; i++) table.scores.push_back(index_score(i, inall.min, inall.inc));
+    table.score_rows(NewForm.nRaws, inall.min, inall.inc);
     for (int k = 0; k < inall.nmeth; k++) {
         const std::string name = column_name(s.method, k);
         table.add(name, r.eraw[k]);

@@ -48,6 +48,13 @@ int usage_failure(const std::string& message, const std::string& subcommand)
     return 2;
 }
 
+int analysis_failure(const char* message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "scorelink: %s\n", message);
+    return 1;
+}
+
 // CLI11's message for a parse error, in the program's words where they differ.
 std::string parse_message(const CLI::ParseError& e)
 {
@@ -111,18 +118,10 @@ int main(int argc, char** argv)
             return run(std::vector<std::string>(argv + 1, argv + argc));
         } catch (const scorelink::cli::UsageError& e) {
             return usage_failure(e.what(), chosen);
-        } catch (const scorelink::cli::AnalysisError& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "scorelink: %s\n", e.what());
-            return 1;
         } catch (const std::bad_alloc&) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "scorelink: out of memory\n");
-            return 1;
-        } catch (const std::exception& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "scorelink: %s\n", e.what());
-            return 1;
+            return analysis_failure("out of memory");
+        } catch (const std::exception& e) {  // AnalysisError and any other failure
+            return analysis_failure(e.what());
         }
     }
 

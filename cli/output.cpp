@@ -49,6 +49,12 @@ void add_output_options(CLI::App* sub, OutputOptions& o, const char* csv_help)
         ->group(group);
 }
 
+void ScoreTable::score_rows(int n, double min, double inc)
+{
+    scores.clear();
+    for (int i = 0; i < n; i++) scores.push_back(index_score(i, min, inc));
+}
+
 void ScoreTable::add(const std::string& name, const double* values)
 {
     columns.emplace_back(name, std::vector<double>(values, values + scores.size()));

@@ -34,6 +34,8 @@ std::string csv_number(double v);
 struct ScoreTable {
     std::vector<double> scores;
     std::vector<std::pair<std::string, std::vector<double>>> columns;
+    // The n scores min, min + inc, ... as the rows.
+    void score_rows(int n, double min, double inc);
     // Adds a column of scores.size() values.
     void add(const std::string& name, const double* values);
     // "score" and the names as the header line, then one line per score;

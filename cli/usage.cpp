@@ -45,11 +45,15 @@ void usage_error(const std::string& option, const std::string& message)
     throw UsageError(option + ": " + message);
 }
 
+void not_with(const std::string& value, const char* option, const std::string& why)
+{
+    if (!value.empty()) usage_error(option, why);
+}
+
 double parse_real(const std::string& option, const std::string& text)
 {
     const char* p = text.c_str();
     char* end = nullptr;
-    errno = 0;
     const double v = std::strtod(p, &end);
     if (text.empty() || end == p || *end != '\0' || !std::isfinite(v))
         usage_error(option, "expected a number, not " + in_quotes(text));

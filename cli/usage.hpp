@@ -27,6 +27,8 @@ struct AnalysisError : std::runtime_error {
 
 // Throws UsageError("<option>: <message>").
 [[noreturn]] void usage_error(const std::string& option, const std::string& message);
+// usage_error(option, why) when the option's value is given (not empty).
+void not_with(const std::string& value, const char* option, const std::string& why);
 
 // A score scale MIN..MAX or MIN..MAX:INC (INC defaults to 1).
 struct Scale {

@@ -165,4 +165,12 @@ void expect_same_as_library(const std::string& command, const std::string& args,
     EXPECT_EQ(after, before);
 }
 
+void expect_cases_same_as_library(const std::string& command, std::span<const LibraryCase> cases)
+{
+    for (const LibraryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_same_as_library(command, c.args, c.library);
+    }
+}
+
 }  // namespace scorelink::testing

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,9 @@ struct LibraryCase {
 // and that no other file appears.
 void expect_same_as_library(const std::string& command, const std::string& args,
                             const std::function<void(std::FILE*, Expected&)>& library);
+
+// expect_same_as_library for each case, under its name.
+void expect_cases_same_as_library(const std::string& command, std::span<const LibraryCase> cases);
 
 // Each expected number equals the one at its pointer exactly (the JSON
 // writer round-trips doubles); non-finite numbers are null.

@@ -103,10 +103,7 @@ TEST(CliDescribe, ReportJsonAndCsvEqualTheLibrary)
              expect_bstats(e, b);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("describe", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("describe", cases);
 }
 
 TEST(CliDescribe, ReportGoesToStandardOutputWithTheDefaultTitle)

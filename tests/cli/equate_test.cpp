@@ -45,9 +45,50 @@ void read_sg(sl::BSTATS* xy)
     sl::ReadRawGet_BSTATS("vetramathxy.dat", 1, 2, 0, 40, 1, 0, 40, 1, 'X', 'Y', xy);
 }
 
-void read_cg_population(const char* file, char id, sl::BSTATS* b)
+// The two populations of the shipped common-item files.
+void read_cg(sl::BSTATS* xv, sl::BSTATS* yv)
 {
-    sl::testing::read_common_item_file(file, 36, id, 'V', b);
+    sl::testing::read_common_item_file("mondatx.dat", 36, 'X', 'V', xv);
+    sl::testing::read_common_item_file("mondaty.dat", 36, 'Y', 'V', yv);
+}
+
+// Univariate log-linear fits of X (degree cx) and Y (degree cy) with the
+// criterion on the raw-score moments, and their reports.
+void fit_unill(std::FILE* f, const sl::USTATS& x, const sl::USTATS& y, int cx, int cy,
+               int scale, int rel_crit, double crit, sl::ULL_FIT* ux, sl::ULL_FIT* uy)
+{
+    sl::Wrapper_Smooth_UniLL(&x, cx, scale, 1, rel_crit, crit, nullptr, ux);
+    sl::Wrapper_Smooth_UniLL(&y, cy, scale, 1, rel_crit, crit, nullptr, uy);
+    sl::Print_Smooth_UniLL(f, "T", &x, ux, 0, 2);
+    sl::Print_Smooth_UniLL(f, "T", &y, uy, 0, 2);
+}
+
+// A bivariate log-linear fit with the scaled design matrix and the default
+// criterion, and its report; cpm holds the powers U, V of the ncross cross
+// products.
+void fit_bivll(std::FILE* f, const sl::BSTATS& b, int anchor, int cu, int cv, int ncross,
+               const int* cpm, sl::BLL_FIT* fit)
+{
+    sl::Wrapper_Smooth_BivLL(&b, anchor, cu, cv, ncross, cpm, 1, 1, 1, 0.000001, nullptr, fit);
+    sl::Print_Smooth_BivLL(f, "T", &b, fit, 0, 2, 0, 2);
+}
+
+// The fits of both CINEG populations with the one cross product 1,1.
+void fit_bivll_cg(std::FILE* f, const sl::BSTATS& xv, const sl::BSTATS& yv, int anchor, int cu,
+                  int cv, sl::BLL_FIT* bx, sl::BLL_FIT* by)
+{
+    const int cpm[] = {1, 1};
+    fit_bivll(f, xv, anchor, cu, cv, 1, cpm, bx);
+    fit_bivll(f, yv, anchor, cu, cv, 1, cpm, by);
+}
+
+// A frequency file same.dat on 0..20, for equating a form to itself.
+void write_same_freq()
+{
+    std::string freq;
+    for (int s = 0; s <= 20; s++)
+        freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
+    sl::testing::write_file("same.dat", freq);
 }
 
 std::vector<sl::FIXED_FIELD> anchor_items()
@@ -220,10 +261,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              sl::USTATS x, y;
              read_rg(&x, &y);
              sl::ULL_FIT ux, uy;
-             sl::Wrapper_Smooth_UniLL(&x, 6, 1, 1, 1, 0.000001, nullptr, &ux);
-             sl::Wrapper_Smooth_UniLL(&y, 4, 1, 1, 1, 0.000001, nullptr, &uy);
-             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
-             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             fit_unill(f, x, y, 6, 4, 1, 1, 0.000001, &ux, &uy);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGLogLin('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
@@ -240,10 +278,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              sl::USTATS x, y;
              read_rg(&x, &y);
              sl::ULL_FIT ux, uy;
-             sl::Wrapper_Smooth_UniLL(&x, 3, 0, 1, 0, 1e-8, nullptr, &ux);
-             sl::Wrapper_Smooth_UniLL(&y, 3, 0, 1, 0, 1e-8, nullptr, &uy);
-             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
-             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             fit_unill(f, x, y, 3, 3, 0, 0, 1e-8, &ux, &uy);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGLogLin('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
@@ -275,8 +310,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              read_sg(&xy);
              const int cpm[] = {1, 1, 2, 1};
              sl::BLL_FIT bll;
-             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 4, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
-             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             fit_bivll(f, xy, 0, 4, 4, 2, cpm, &bll);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::SSEQ_RESULTS s;
@@ -300,8 +334,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              " --densities --yct yctmondat.dat --round --range 1..36",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              const auto items = anchor_items();
              const double rv1 = sl::reliability_kr20("mondatx.dat", 12, items.data());
              const double rv2 = sl::reliability_kr21(12, yv.mts2[0], yv.mts2[1]);
@@ -325,8 +358,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
          std::string(cg_data) + "--anchor external --method mean --w1 0.5",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_CGEquate('C', 'M', 'N', 0.5, 0, 0.0, 0.0, &xv, &yv, 0, &inall, &r);
@@ -337,8 +369,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
          std::string(cg_data) + "--anchor internal --method chained-equipercentile --boot 10",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_CGEquate('C', 'C', 'N', -1.0, 1, 0.0, 0.0, &xv, &yv, 0, &inall, &r);
@@ -356,14 +387,9 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              "--boot 10 --seed -20",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
-             const int cpm[] = {1, 1};
+             read_cg(&xv, &yv);
              sl::BLL_FIT bx, by;
-             sl::Wrapper_Smooth_BivLL(&xv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
-             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
-             sl::Wrapper_Smooth_BivLL(&yv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
-             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             fit_bivll_cg(f, xv, yv, 1, 6, 6, &bx, &by);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::SSEQ_RESULTS s;
@@ -384,10 +410,7 @@ TEST(CliEquate, ReportJsonAndCsvEqualTheLibrary)
              e.json_number("/anchor_reliability/rv1/value", 0.7);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("equate", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("equate", cases);
 }
 
 TEST(CliEquate, AnchorReliabilitiesAgreeWithAnIndependentComputation)
@@ -557,8 +580,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
              "--postsmooth 0.5 --boot 10 --seed -4 --postsmooth-detail 0",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              sl::INALL ixy, iyx, ips;
              sl::RAWEQ_RESULTS rxy, ryx, rps;
              sl::BOOT_RAW_SE bxy, byx;
@@ -592,8 +614,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
              read_sg(&xy);
              const int cpm[] = {1, 1, 2, 1};
              sl::BLL_FIT bxyfit, byxfit;
-             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 3, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bxyfit);
-             sl::Print_Smooth_BivLL(f, "T", &xy, &bxyfit, 0, 2, 0, 2);
+             fit_bivll(f, xy, 0, 4, 3, 2, cpm, &bxyfit);
              sl::INALL ixy, iyx, ips;
              sl::RAWEQ_RESULTS rxy, ryx, rps;
              sl::BOOT_RAW_SE bxy, byx;
@@ -604,9 +625,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
              sl::Print_BootRawSE(f, "T", &ixy, &rxy, &bxy, 0);
              sl::ReadRawGet_BSTATS("vetramathxy.dat", 2, 1, 0, 40, 1, 0, 40, 1, 'Y', 'X', &yx);
              const int cpm_yx[] = {1, 1, 1, 2};
-             sl::Wrapper_Smooth_BivLL(&yx, 0, 3, 4, 2, cpm_yx, 1, 1, 1, 0.000001, nullptr,
-                                      &byxfit);
-             sl::Print_Smooth_BivLL(f, "T", &yx, &byxfit, 0, 2, 0, 2);
+             fit_bivll(f, yx, 0, 3, 4, 2, cpm_yx, &byxfit);
              sl::Wrapper_SGLogLin('S', 'E', 'L', &yx, &byxfit, 0, &iyx, &ryx);
              sl::Print_SGLogLin(f, "T", &iyx, &ryx);
              seed = -7;
@@ -624,8 +643,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
          std::string(cg_data) + "--anchor external --method C --boot 12 --seed -30 --threads 3",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
+             read_cg(&xv, &yv);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_CGEquate('C', 'C', 'N', -1.0, 0, 0.0, 0.0, &xv, &yv, 0, &inall, &r);
@@ -638,10 +656,7 @@ TEST(CliEquate, PostsmoothingAndThreadsEqualTheLibrary)
              e.json_number("/runs/0/bootstrap/threads", 3);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("equate", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("equate", cases);
 }
 
 TEST(CliEquate, PostsmoothingOfAFormEquatedToItselfIsTheIdentity)
@@ -651,10 +666,7 @@ TEST(CliEquate, PostsmoothingOfAFormEquatedToItselfIsTheIdentity)
     // continuations keep: dY(x), the inverse dX^-1(x) and their average
     // are x at every score.
     TempDir dir;
-    std::string freq;
-    for (int s = 0; s <= 20; s++)
-        freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
-    sl::testing::write_file("same.dat", freq);
+    write_same_freq();
     write_se_file("se.dat", 20, [](int) { return 0.2; });
     const auto run = run_cli(
         "equate --design rg --x same.dat --y same.dat --format freq --xscale 0..20 --method E "
@@ -706,10 +718,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              sl::USTATS x, y;
              read_rg(&x, &y);
              sl::ULL_FIT ux, uy;
-             sl::Wrapper_Smooth_UniLL(&x, 6, 1, 1, 1, 0.000001, nullptr, &ux);
-             sl::Wrapper_Smooth_UniLL(&y, 4, 1, 1, 1, 0.000001, nullptr, &uy);
-             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
-             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             fit_unill(f, x, y, 6, 4, 1, 1, 0.000001, &ux, &uy);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGKernel('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
@@ -727,8 +736,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              read_sg(&xy);
              const int cpm[] = {1, 1, 2, 1};
              sl::BLL_FIT bll;
-             sl::Wrapper_Smooth_BivLL(&xy, 0, 4, 4, 2, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
-             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             fit_bivll(f, xy, 0, 4, 4, 2, cpm, &bll);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::SSEQ_RESULTS s;
@@ -745,14 +753,9 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              "--w1 0.5",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
-             const int cpm[] = {1, 1};
+             read_cg(&xv, &yv);
              sl::BLL_FIT bx, by;
-             sl::Wrapper_Smooth_BivLL(&xv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
-             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
-             sl::Wrapper_Smooth_BivLL(&yv, 1, 6, 6, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
-             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             fit_bivll_cg(f, xv, yv, 1, 6, 6, &bx, &by);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_CGKernel('C', 'H', 'L', 0.5, 1, 0.0, 0.0, &xv, &yv, &bx, &by, 0, &inall,
@@ -769,10 +772,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              sl::USTATS x, y;
              read_rg(&x, &y);
              sl::ULL_FIT ux, uy;
-             sl::Wrapper_Smooth_UniLL(&x, 5, 0, 1, 1, 0.000001, nullptr, &ux);
-             sl::Wrapper_Smooth_UniLL(&y, 5, 0, 1, 1, 0.000001, nullptr, &uy);
-             sl::Print_Smooth_UniLL(f, "T", &x, &ux, 0, 2);
-             sl::Print_Smooth_UniLL(f, "T", &y, &uy, 0, 2);
+             fit_unill(f, x, y, 5, 5, 0, 1, 0.000001, &ux, &uy);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_RGContLL('R', 'E', 'L', &x, &y, &ux, &uy, 0, &inall, &r);
@@ -786,8 +786,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              read_sg(&xy);
              const int cpm[] = {1, 1};
              sl::BLL_FIT bll;
-             sl::Wrapper_Smooth_BivLL(&xy, 0, 3, 3, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bll);
-             sl::Print_Smooth_BivLL(f, "T", &xy, &bll, 0, 2, 0, 2);
+             fit_bivll(f, xy, 0, 3, 3, 1, cpm, &bll);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::Wrapper_SGContLL('S', 'E', 'L', &xy, &bll, 0, &inall, &r);
@@ -800,14 +799,9 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              "--method chained --yct yctmondat.dat",
          [](std::FILE* f, Expected& e) {
              sl::BSTATS xv, yv;
-             read_cg_population("mondatx.dat", 'X', &xv);
-             read_cg_population("mondaty.dat", 'Y', &yv);
-             const int cpm[] = {1, 1};
+             read_cg(&xv, &yv);
              sl::BLL_FIT bx, by;
-             sl::Wrapper_Smooth_BivLL(&xv, 0, 4, 5, 1, cpm, 1, 1, 1, 0.000001, nullptr, &bx);
-             sl::Print_Smooth_BivLL(f, "T", &xv, &bx, 0, 2, 0, 2);
-             sl::Wrapper_Smooth_BivLL(&yv, 0, 4, 5, 1, cpm, 1, 1, 1, 0.000001, nullptr, &by);
-             sl::Print_Smooth_BivLL(f, "T", &yv, &by, 0, 2, 0, 2);
+             fit_bivll_cg(f, xv, yv, 0, 4, 5, &bx, &by);
              sl::INALL inall;
              sl::RAWEQ_RESULTS r;
              sl::SSEQ_RESULTS s;
@@ -819,10 +813,7 @@ TEST(CliEquate, KernelAndContinuizedLogLinearEqualTheLibrary)
              expect_run(e, 0, inall, r, {"ChainedE"}, &s);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("equate", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("equate", cases);
 }
 
 TEST(CliEquate, ContinuizedEquatingOfAFormToItselfIsTheIdentity)
@@ -832,10 +823,7 @@ TEST(CliEquate, ContinuizedEquatingOfAFormToItselfIsTheIdentity)
     for (const char* c : {"kernel", "loglinear"}) {
         SCOPED_TRACE(c);
         TempDir dir;
-        std::string freq;
-        for (int s = 0; s <= 20; s++)
-            freq += std::to_string(s) + " " + std::to_string(10 + (7 * s) % 13) + "\n";
-        sl::testing::write_file("same.dat", freq);
+        write_same_freq();
         const auto run = run_cli(std::string("equate --design rg --x same.dat --y same.dat "
                                              "--format freq --xscale 0..20 --smooth loglinear "
                                              "--degrees 4 --method E --json r.json --report r.out "

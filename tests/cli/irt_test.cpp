@@ -34,29 +34,32 @@ struct LinkConstants {
     double ms[2], mm[2], ha[2], sl[2];
 };
 
+// A sample file open for reading for the length of the expression that
+// makes it.
+struct OpenFile {
+    std::FILE* fp;
+    explicit OpenFile(const char* name) : fp(std::fopen(name, "r")) {}
+    ~OpenFile()
+    {
+        if (fp) std::fclose(fp);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
+
 LinkConstants library_constants(bool theta, int ha_sym, int ha_std, double ha_a0, double ha_b0,
                                 int sl_sym, int sl_std, double sl_a0, double sl_b0)
 {
     sl::IRT_FORMS st;
-    std::FILE* f = std::fopen("irt_items_x.dat", "r");
-    auto x = sl::ItemInfoRead(f, "new", &st);
-    std::fclose(f);
-    f = std::fopen("irt_items_y.dat", "r");
-    auto y = sl::ItemInfoRead(f, "old", &st);
-    std::fclose(f);
-    f = std::fopen("irt_common_xy.dat", "r");
-    auto pairs = sl::ItemPairsRead(f, x.data(), y.data(), &st);
-    std::fclose(f);
+    auto x = sl::ItemInfoRead(OpenFile("irt_items_x.dat").fp, "new", &st);
+    auto y = sl::ItemInfoRead(OpenFile("irt_items_y.dat").fp, "old", &st);
+    auto pairs = sl::ItemPairsRead(OpenFile("irt_common_xy.dat").fp, x.data(), y.data(), &st);
     LinkConstants c{};
     sl::StMeanSigma(&st, pairs.data(), &c.ms[0], &c.ms[1]);
     sl::StMeanMean(&st, pairs.data(), &c.mm[0], &c.mm[1]);
     if (theta) {
-        f = std::fopen("irt_theta_x.dat", "r");
-        sl::ThetaInfoRead(f, "new", &st);
-        std::fclose(f);
-        f = std::fopen("irt_theta_y.dat", "r");
-        sl::ThetaInfoRead(f, "old", &st);
-        std::fclose(f);
+        sl::ThetaInfoRead(OpenFile("irt_theta_x.dat").fp, "new", &st);
+        sl::ThetaInfoRead(OpenFile("irt_theta_y.dat").fp, "old", &st);
         sl::link_haebara(&st, pairs.data(), ha_sym, ha_std, ha_a0, ha_b0, &c.ha[0], &c.ha[1]);
         sl::link_stocking_lord(&st, pairs.data(), sl_sym, sl_std, sl_a0, sl_b0, &c.sl[0], &c.sl[1]);
     }
@@ -225,10 +228,7 @@ TEST(CliIrtLink, ReportFilesJsonAndCsvEqualTheLibrary)
              e.csv_column("B", std::vector<double>{c.ms[1], c.mm[1], c.sl[1]}.data(), 3);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("irt-link", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("irt-link", cases);
 }
 
 TEST(CliIrtLink, ConstantsAreThoseOfTheReport)
@@ -307,13 +307,10 @@ TEST(CliIrtLink, KnownTransformationByEveryMethodAndCriterion)
         EXPECT_EQ(doc["transformed"]["items"], "x.par.ST");
 
         sl::IRT_FORMS st;
-        std::FILE* f = std::fopen("x.par.ST", "r");
-        ASSERT_NE(f, nullptr);
-        const auto moved = sl::ItemInfoRead(f, "new", &st);
-        std::fclose(f);
-        f = std::fopen("y.par", "r");
-        const auto old = sl::ItemInfoRead(f, "old", &st);
-        std::fclose(f);
+        const OpenFile moved_file("x.par.ST");
+        ASSERT_NE(moved_file.fp, nullptr);
+        const auto moved = sl::ItemInfoRead(moved_file.fp, "new", &st);
+        const auto old = sl::ItemInfoRead(OpenFile("y.par").fp, "old", &st);
         ASSERT_EQ(st.n_new_items, 4);
         for (int i = 1; i <= 4; i++) {
             EXPECT_NEAR(moved[i].a[2], old[i].a[2], 1e-5) << i;
@@ -321,10 +318,9 @@ TEST(CliIrtLink, KnownTransformationByEveryMethodAndCriterion)
                 EXPECT_NEAR(moved[i].b[k], old[i].b[k], 1e-5) << i;
         }
         // The new group's points on the old scale: 1.2 theta + 0.3.
-        f = std::fopen("tx.dat.ST", "r");
-        ASSERT_NE(f, nullptr);
-        sl::ThetaInfoRead(f, "new", &st);
-        std::fclose(f);
+        const OpenFile theta_file("tx.dat.ST");
+        ASSERT_NE(theta_file.fp, nullptr);
+        sl::ThetaInfoRead(theta_file.fp, "new", &st);
         ASSERT_EQ(st.n_new_theta, 5);
         for (int i = 1; i <= 5; i++) EXPECT_NEAR(st.new_theta[i], 1.2 * (i - 3) + 0.3, 1e-4) << i;
     }
@@ -380,10 +376,7 @@ TEST(CliIrtEquate, ReportJsonAndCsvEqualTheLibrary)
              expect_irt_run(e, c.inall, c.r, c.result, c.x, c.y, &s);
          }},
     };
-    for (const sl::testing::LibraryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sl::testing::expect_same_as_library("irt-equate", c.args, c.library);
-    }
+    sl::testing::expect_cases_same_as_library("irt-equate", cases);
 }
 
 TEST(CliIrtEquate, IdenticalFormsAndGroupsEquateEachScoreToItself)
