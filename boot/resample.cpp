@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -263,9 +262,8 @@ bool size_fit_copy(const char* who, int rep, bool same, int k, std::vector<doubl
 {
     const bool sized = same && static_cast<int>(crfd.size()) == k &&
                        static_cast<int>(prd.size()) == k;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d score categories", k);
-    if (!detail::size_at_replication(who, "resampled fit", purpose, rep, sized)) return false;
+    if (!detail::size_at_replication(who, "resampled fit", rep, sized, "%d score categories", k))
+        return false;
     crfd.assign(static_cast<std::size_t>(k), 0.0);
     prd.assign(static_cast<std::size_t>(k), 0.0);
     return true;
@@ -404,9 +402,8 @@ void size_resample(const USTATS* s, int rep, USTATS* sb)
 {
     const bool sized = sb->ncat == s->ncat && static_cast<int>(sb->fd.size()) == s->ncat &&
                        sb->min == s->min && sb->max == s->max && sb->inc == s->inc;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d score categories", s->ncat);
-    if (size_at_replication("Boot_USTATS", "resampled record", purpose, rep, sized)) {
+    if (size_at_replication("Boot_USTATS", "resampled record", rep, sized, "%d score categories",
+                            s->ncat)) {
         setup_ustats(sb, "NONE", {s->varid, s->min, s->max, s->inc, s->ncat});
         sb->n = s->n;
     }
@@ -420,9 +417,8 @@ void size_resample(const BSTATS* b, int rep, BSTATS* bb)
                        static_cast<int>(bb->fd2.size()) == b->ncat2 && bb->min1 == b->min1 &&
                        bb->max1 == b->max1 && bb->inc1 == b->inc1 && bb->min2 == b->min2 &&
                        bb->max2 == b->max2 && bb->inc2 == b->inc2;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d x %d score categories", b->ncat1, b->ncat2);
-    if (size_at_replication("Boot_BSTATS", "resampled record", purpose, rep, sized)) {
+    if (size_at_replication("Boot_BSTATS", "resampled record", rep, sized,
+                            "%d x %d score categories", b->ncat1, b->ncat2)) {
         setup_bstats(bb, "NONE", {b->varid1, b->min1, b->max1, b->inc1, b->ncat1},
                      {b->varid2, b->min2, b->max2, b->inc2, b->ncat2});
         bb->n = b->n;
@@ -528,9 +524,8 @@ void size_resample(const BLL_FIT* fit, int rep, BLL_FIT* fb)
                        margin_sized(fb->prd_x, nsx) && margin_sized(fb->fd_v, nsv) &&
                        margin_sized(fb->density_v, nsv) && margin_sized(fb->crfd_v, nsv) &&
                        margin_sized(fb->prd_v, nsv);
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d x %d cells", nsx, nsv);
-    if (size_at_replication("boot_bll_fit", "resampled fit", purpose, rep, sized)) {
+    if (size_at_replication("boot_bll_fit", "resampled fit", rep, sized, "%d x %d cells", nsx,
+                            nsv)) {
         fb->anchor = fit->anchor;
         fb->n = fit->n;
         fb->nsx = nsx;

@@ -254,9 +254,10 @@ void frequencies_to_ranks(double min, double max, double inc, int ncat, const do
 // this call needs, sized by an earlier one; when it does not, the program
 // ends with "\n<who>: the <record> of replication <rep> was not sized for
 // <purpose> by a call with rep 0 or 1" (no silent resizing: the arrays are
-// meant to be the ones of replication 1).
-bool size_at_replication(const char* who, const char* record, const char* purpose, int rep,
-                         bool sized);
+// meant to be the ones of replication 1). The purpose is formatted as by
+// printf, and only then: a replication that finds its arrays formats nothing.
+bool size_at_replication(const char* who, const char* record, int rep, bool sized,
+                         const char* purpose, ...) __attribute__((format(printf, 5, 6)));
 
 // True when m has at least rows x cols elements.
 template <class T>
