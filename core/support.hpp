@@ -132,14 +132,15 @@ constexpr const char* allocation_message()
         return "allocation failure in dvector()";
 }
 
-// v = n copies of value; a failed allocation ends the program through
-// alloc_error as the index-range allocators do.
-template <class T>
-void size_vector(std::vector<T>& v, std::size_t n, const T& value = T{})
+// Calls fill, which gives a vector n values of T, unless they would take
+// more than kMaxArrayBytes; that request or a failed allocation ends the
+// program through alloc_error as the index-range allocators do.
+template <class T, class Fill>
+void guarded_fill(std::size_t n, Fill&& fill)
 {
     if (n > kMaxArrayBytes / sizeof(T)) alloc_error(allocation_message<T>());
     try {
-        v.assign(n, value);
+        fill();
     } catch (const std::bad_alloc&) {
         alloc_error(allocation_message<T>());
     } catch (const std::length_error&) {
@@ -147,18 +148,18 @@ void size_vector(std::vector<T>& v, std::size_t n, const T& value = T{})
     }
 }
 
+// v = n copies of value, ending the program as guarded_fill does.
+template <class T>
+void size_vector(std::vector<T>& v, std::size_t n, const T& value = T{})
+{
+    guarded_fill<T>(n, [&] { v.assign(n, value); });
+}
+
 // v = the n values from first on, with the same ending on failure.
 template <class T>
 void copy_vector(std::vector<T>& v, const T* first, std::size_t n)
 {
-    if (n > kMaxArrayBytes / sizeof(T)) alloc_error(allocation_message<T>());
-    try {
-        v.assign(first, first + n);
-    } catch (const std::bad_alloc&) {
-        alloc_error(allocation_message<T>());
-    } catch (const std::length_error&) {
-        alloc_error(allocation_message<T>());
-    }
+    guarded_fill<T>(n, [&] { v.assign(first, first + n); });
 }
 
 // ---------------------------------------------------------------------------
