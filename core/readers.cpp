@@ -134,18 +134,12 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
         const double x = lines.real(scorecol);
         const int freq = lines.integer(freqcol);
         entries++;
-        if (x < min) {
-            detail::fatal_detail(
-                detail::format_text("In file %s, there is at least one score < min", fname).c_str(),
+        if (x < min || x > max)
+            detail::fatal_detail(detail::format_text("In file %s, there is at least one score %s",
+                                                     fname, x < min ? "< min" : "> max")
+                                     .c_str(),
                                  "On line %d the score %g lies outside the scale from %g to %g",
                                  lines.line(), x, min, max);
-        }
-        if (x > max) {
-            detail::fatal_detail(
-                detail::format_text("In file %s, there is at least one score > max", fname).c_str(),
-                                 "On line %d the score %g lies outside the scale from %g to %g",
-                                 lines.line(), x, min, max);
-        }
         if (freq < 0)
             detail::fatal_format("In file %s, line %d: frequency %d is negative", fname,
                                  lines.line(), freq);
