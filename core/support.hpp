@@ -285,13 +285,13 @@ void require_equating_settings(const char* who, const INALL* inall, bool with_xf
 // rep ends the program.
 void require_replication_settings(const char* who, int rep, const INALL* inall, int ncat_x);
 
-// For the report of a wrapper: ends the program unless inall holds the
-// settings of an equating written by that wrapper (wrapper, with its design
-// and smoothing codes).
 // Ends the program when inall's settings were written by a wrapper of
 // another family than family (settings written by hand pass).
 void require_family(const char* who, const INALL* inall, EquatingFamily family);
 
+// For the report of a wrapper: ends the program unless inall holds the
+// settings of an equating written by that wrapper (wrapper, with its design
+// and smoothing codes).
 void require_report_settings(const char* who, const INALL* inall, char design, char smooth,
                              const char* wrapper,
                              EquatingFamily family = EquatingFamily::observed);
