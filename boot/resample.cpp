@@ -260,8 +260,7 @@ bool is_ordered(const double* cum, int k)
 bool size_fit_copy(const char* who, int rep, bool same, int k, std::vector<double>& crfd,
                    std::vector<double>& prd)
 {
-    const bool sized = same && static_cast<int>(crfd.size()) == k &&
-                       static_cast<int>(prd.size()) == k;
+    const bool sized = same && detail::sized_for(crfd, k) && detail::sized_for(prd, k);
     if (!detail::size_at_replication(who, "resampled fit", rep, sized, "%d score categories", k))
         return false;
     crfd.assign(static_cast<std::size_t>(k), 0.0);
@@ -514,16 +513,13 @@ void size_resample(const ULL_FIT* fit, int rep, ULL_FIT* fb)
 void size_resample(const BLL_FIT* fit, int rep, BLL_FIT* fb)
 {
     const int nsx = fit->nsx, nsv = fit->nsv;
-    const auto margin_sized = [](const std::vector<double>& v, int k) {
-        return static_cast<int>(v.size()) == k;
-    };
     const bool sized = fb->nsx == nsx && fb->nsv == nsv && fb->bfd.rows() == nsx &&
                        fb->bfd.cols() == nsv && fb->bdensity.rows() == nsx &&
-                       fb->bdensity.cols() == nsv && margin_sized(fb->fd_x, nsx) &&
-                       margin_sized(fb->density_x, nsx) && margin_sized(fb->crfd_x, nsx) &&
-                       margin_sized(fb->prd_x, nsx) && margin_sized(fb->fd_v, nsv) &&
-                       margin_sized(fb->density_v, nsv) && margin_sized(fb->crfd_v, nsv) &&
-                       margin_sized(fb->prd_v, nsv);
+                       fb->bdensity.cols() == nsv && sized_for(fb->fd_x, nsx) &&
+                       sized_for(fb->density_x, nsx) && sized_for(fb->crfd_x, nsx) &&
+                       sized_for(fb->prd_x, nsx) && sized_for(fb->fd_v, nsv) &&
+                       sized_for(fb->density_v, nsv) && sized_for(fb->crfd_v, nsv) &&
+                       sized_for(fb->prd_v, nsv);
     if (size_at_replication("boot_bll_fit", "resampled fit", rep, sized, "%d x %d cells", nsx,
                             nsv)) {
         fb->anchor = fit->anchor;

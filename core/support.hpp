@@ -267,6 +267,14 @@ bool holds(const Matrix<T>& m, int rows, int cols)
     return m.rows() >= rows && m.cols() >= cols;
 }
 
+// True when v holds exactly k values, k >= 1: the array of a record or fit
+// of k score locations.
+template <class T>
+bool sized_for(const std::vector<T>& v, int k)
+{
+    return k > 0 && v.size() == static_cast<std::size_t>(k);
+}
+
 // The results of an equating of nmeth methods by the replication rule:
 // eraw [nmeth][ncat_x] and mts [nmeth][4] and, when ncat_y > 0, the
 // synthetic densities fxs [2][ncat_x] and gys [2][ncat_y]; zeros when sized.
