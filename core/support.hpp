@@ -267,6 +267,13 @@ bool holds(const Matrix<T>& m, int rows, int cols)
     return m.rows() >= rows && m.cols() >= cols;
 }
 
+// True when m has exactly rows x cols elements.
+template <class T>
+bool shaped(const Matrix<T>& m, int rows, int cols)
+{
+    return m.rows() == rows && m.cols() == cols;
+}
+
 // True when v holds exactly k values, k >= 1: the array of a record or fit
 // of k score locations.
 template <class T>
