@@ -181,6 +181,18 @@ int complete_margin(double min, double max, double inc, const std::vector<int>& 
 // 10000 and -10000 when every frequency is 0.
 void occupied_range(const std::vector<int>& fd, double min, double inc, double* lo, double* hi);
 
+// Lowest and highest score read, starting from the first one.
+struct ScoreRange {
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
+    void add(double x)
+    {
+        if (!any || x < lo) lo = x;
+        if (!any || x > hi) hi = x;
+        any = true;
+    }
+};
+
 // One variable of a statistics record: identifier, score scale and number
 // of locations.
 struct ScoreVariable {
