@@ -43,21 +43,24 @@ struct Sources {
     detail::DrawCells cells[2];
 };
 
+// The cells of a record of k cells resampled by person.
+template <class Record>
+void prepare_ranks(const Record* record, int k, Sources& src, int i)
+{
+    src.bound[i].assign(static_cast<std::size_t>(std::max(k, 0)), 0.0);
+    detail::rank_bounds(record, src.bound[i].data());
+    src.cells[i] = detail::rank_cells(src.bound[i].data(), k, record->n);
+    detail::tabulate(src.cells[i]);
+}
+
 void prepare(const USTATS* s, Sources& src, int i)
 {
-    src.bound[i].assign(static_cast<std::size_t>(std::max(s->ncat, 0)), 0.0);
-    detail::rank_bounds(s, src.bound[i].data());
-    src.cells[i] = detail::rank_cells(src.bound[i].data(), s->ncat, s->n);
-    detail::tabulate(src.cells[i]);
+    prepare_ranks(s, s->ncat, src, i);
 }
 
 void prepare(const BSTATS* b, Sources& src, int i)
 {
-    const int k = std::max(b->ncat1 * b->ncat2, 0);
-    src.bound[i].assign(static_cast<std::size_t>(k), 0.0);
-    detail::rank_bounds(b, src.bound[i].data());
-    src.cells[i] = detail::rank_cells(src.bound[i].data(), k, b->n);
-    detail::tabulate(src.cells[i]);
+    prepare_ranks(b, std::max(b->ncat1 * b->ncat2, 0), src, i);
 }
 
 template <class Fit>

@@ -72,12 +72,6 @@ void print_se_block(std::FILE* fp, const INALL* inall, const SeBlock& b, int sho
     }
 }
 
-// True when m holds the nmeth x ncat values of the settings.
-bool shaped(const Matrix<double>& m, int nmeth, int ncat)
-{
-    return m.rows() == nmeth && m.cols() == ncat;
-}
-
 // The checks of both reports before anything is written: settings with X
 // frequencies and bootstrap results of their methods and X scale.
 void check_settings(const char* who, std::FILE* fp, const INALL* inall)
@@ -109,12 +103,12 @@ void Print_BootRawSE(std::FILE* fp, const char* title, const INALL* inall,
     detail::require_pointer(who, "r", r);
     detail::require_pointer(who, "braw", braw);
     const int nmeth = inall->nmeth, ncat = nscores(inall->max, inall->min, inall->inc);
-    if (!shaped(r->eraw, nmeth, ncat))
+    if (!detail::shaped(r->eraw, nmeth, ncat))
         detail::fatal_format(
             "\n%s: the results record r holds %d x %d equated scores, but the "
             "settings are for %d method(s) x %d score(s)",
             who, r->eraw.rows(), r->eraw.cols(), nmeth, ncat);
-    if (!shaped(braw->mean, nmeth, ncat) || !shaped(braw->bse, nmeth, ncat) ||
+    if (!detail::shaped(braw->mean, nmeth, ncat) || !detail::shaped(braw->bse, nmeth, ncat) ||
         braw->ave_bse.size() != static_cast<std::size_t>(nmeth))
         no_results(who, "braw");
     detail::print_title(fp, title);
@@ -134,16 +128,17 @@ void Print_BootSSSE(std::FILE* fp, const char* title, const INALL* inall,
     detail::require_pointer(who, "s", s);
     detail::require_pointer(who, "bss", bss);
     const int nmeth = inall->nmeth, ncat = nscores(inall->max, inall->min, inall->inc);
-    if (!shaped(s->essu, nmeth, ncat) || !shaped(s->essr, nmeth, ncat))
+    if (!detail::shaped(s->essu, nmeth, ncat) || !detail::shaped(s->essr, nmeth, ncat))
         detail::fatal_format(
             "\n%s: the scale-score record s holds no scale scores of these "
             "settings; Wrapper_ESS fills it",
             who);
     const std::size_t m = static_cast<std::size_t>(nmeth);
-    if (!shaped(bss->meanu, nmeth, ncat) || !shaped(bss->bseu, nmeth, ncat) ||
+    if (!detail::shaped(bss->meanu, nmeth, ncat) || !detail::shaped(bss->bseu, nmeth, ncat) ||
         bss->ave_bseu.size() != m ||
-        (inall->ss_digit > 0 && (!shaped(bss->meanr, nmeth, ncat) ||
-                                 !shaped(bss->bser, nmeth, ncat) || bss->ave_bser.size() != m)))
+        (inall->ss_digit > 0 &&
+         (!detail::shaped(bss->meanr, nmeth, ncat) || !detail::shaped(bss->bser, nmeth, ncat) ||
+          bss->ave_bser.size() != m)))
         no_results(who, "bss");
     const SeBlock blocks[2] = {
         {&s->essu, "  %12.5f", &bss->bseu, &bss->ave_bseu, &bss->meanu, "essu", 121},

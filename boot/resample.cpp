@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -261,11 +260,9 @@ bool is_ordered(const double* cum, int k)
 bool size_fit_copy(const char* who, int rep, bool same, int k, std::vector<double>& crfd,
                    std::vector<double>& prd)
 {
-    const bool sized = same && static_cast<int>(crfd.size()) == k &&
-                       static_cast<int>(prd.size()) == k;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d score categories", k);
-    if (!detail::size_at_replication(who, "resampled fit", purpose, rep, sized)) return false;
+    const bool sized = same && detail::sized_for(crfd, k) && detail::sized_for(prd, k);
+    if (!detail::size_at_replication(who, "resampled fit", rep, sized, "%d score categories", k))
+        return false;
     crfd.assign(static_cast<std::size_t>(k), 0.0);
     prd.assign(static_cast<std::size_t>(k), 0.0);
     return true;
@@ -404,9 +401,8 @@ void size_resample(const USTATS* s, int rep, USTATS* sb)
 {
     const bool sized = sb->ncat == s->ncat && static_cast<int>(sb->fd.size()) == s->ncat &&
                        sb->min == s->min && sb->max == s->max && sb->inc == s->inc;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d score categories", s->ncat);
-    if (size_at_replication("Boot_USTATS", "resampled record", purpose, rep, sized)) {
+    if (size_at_replication("Boot_USTATS", "resampled record", rep, sized, "%d score categories",
+                            s->ncat)) {
         setup_ustats(sb, "NONE", {s->varid, s->min, s->max, s->inc, s->ncat});
         sb->n = s->n;
     }
@@ -420,9 +416,8 @@ void size_resample(const BSTATS* b, int rep, BSTATS* bb)
                        static_cast<int>(bb->fd2.size()) == b->ncat2 && bb->min1 == b->min1 &&
                        bb->max1 == b->max1 && bb->inc1 == b->inc1 && bb->min2 == b->min2 &&
                        bb->max2 == b->max2 && bb->inc2 == b->inc2;
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d x %d score categories", b->ncat1, b->ncat2);
-    if (size_at_replication("Boot_BSTATS", "resampled record", purpose, rep, sized)) {
+    if (size_at_replication("Boot_BSTATS", "resampled record", rep, sized,
+                            "%d x %d score categories", b->ncat1, b->ncat2)) {
         setup_bstats(bb, "NONE", {b->varid1, b->min1, b->max1, b->inc1, b->ncat1},
                      {b->varid2, b->min2, b->max2, b->inc2, b->ncat2});
         bb->n = b->n;
@@ -518,19 +513,15 @@ void size_resample(const ULL_FIT* fit, int rep, ULL_FIT* fb)
 void size_resample(const BLL_FIT* fit, int rep, BLL_FIT* fb)
 {
     const int nsx = fit->nsx, nsv = fit->nsv;
-    const auto margin_sized = [](const std::vector<double>& v, int k) {
-        return static_cast<int>(v.size()) == k;
-    };
     const bool sized = fb->nsx == nsx && fb->nsv == nsv && fb->bfd.rows() == nsx &&
                        fb->bfd.cols() == nsv && fb->bdensity.rows() == nsx &&
-                       fb->bdensity.cols() == nsv && margin_sized(fb->fd_x, nsx) &&
-                       margin_sized(fb->density_x, nsx) && margin_sized(fb->crfd_x, nsx) &&
-                       margin_sized(fb->prd_x, nsx) && margin_sized(fb->fd_v, nsv) &&
-                       margin_sized(fb->density_v, nsv) && margin_sized(fb->crfd_v, nsv) &&
-                       margin_sized(fb->prd_v, nsv);
-    char purpose[48];
-    std::snprintf(purpose, sizeof purpose, "%d x %d cells", nsx, nsv);
-    if (size_at_replication("boot_bll_fit", "resampled fit", purpose, rep, sized)) {
+                       fb->bdensity.cols() == nsv && sized_for(fb->fd_x, nsx) &&
+                       sized_for(fb->density_x, nsx) && sized_for(fb->crfd_x, nsx) &&
+                       sized_for(fb->prd_x, nsx) && sized_for(fb->fd_v, nsv) &&
+                       sized_for(fb->density_v, nsv) && sized_for(fb->crfd_v, nsv) &&
+                       sized_for(fb->prd_v, nsv);
+    if (size_at_replication("boot_bll_fit", "resampled fit", rep, sized, "%d x %d cells", nsx,
+                            nsv)) {
         fb->anchor = fit->anchor;
         fb->n = fit->n;
         fb->nsx = nsx;

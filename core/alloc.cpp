@@ -4,6 +4,7 @@
 // outside an allocation is needed for any bounds.
 #include <cstdlib>
 
+#include "core/support.hpp"
 #include "scorelink/core.hpp"
 
 namespace scorelink {
@@ -14,9 +15,9 @@ namespace {
 long pad_of(long nl) { return nl > 0 ? nl : 0; }
 long count_of(long nl, long nh) { return nh >= nl ? nh - nl + 1 : 1; }
 
-// No array of the library comes near 2^40 bytes: bounds asking for more, or
-// so far apart that their distance overflows, are a failed allocation.
-constexpr unsigned long kMaxBytes = 1UL << 40;
+// Bounds asking for more than the library's largest array, or so far apart
+// that their distance overflows, are a failed allocation.
+constexpr unsigned long kMaxBytes = detail::kMaxArrayBytes;
 
 // True when a block of pad + (nh - nl + 1) elements of size bytes, times
 // rows, would exceed kMaxBytes. The distance is taken in unsigned arithmetic,

@@ -73,15 +73,14 @@ void RawGet_USTATS(const char* name, const double* scores, int n, double min, do
     for (int k = 0; k < n; k++) check_score(who, "the scores", k + 1, scores[k], min, max);
 
     detail::setup_ustats(s, name, {varid, min, max, inc, ncat});
-    double dmin = scores[0], dmax = scores[0];
+    detail::ScoreRange range;
     for (int k = 0; k < n; k++) {
         const double x = scores[k];
-        if (x < dmin) dmin = x;
-        if (x > dmax) dmax = x;
+        range.add(x);
         s->fd[score_index(x, min, inc)]++;
     }
-    s->data_min = dmin;
-    s->data_max = dmax;
+    s->data_min = range.lo;
+    s->data_max = range.hi;
     detail::complete_ustats(s, n, "\nError somewhere in RawGet_USTATS()");
 }
 
@@ -100,14 +99,12 @@ void RawGet_BSTATS(const char* name, const double* rows, const double* cols, int
 
     detail::setup_bstats(b, name, {rowid, rmin, rmax, rinc, ncat1},
                          {colid, cmin, cmax, cinc, ncat2});
-    double dmin1 = rows[0], dmax1 = rows[0], dmin2 = cols[0], dmax2 = cols[0];
+    detail::ScoreRange row_range, col_range;
     double cross = 0.0;
     for (int k = 0; k < n; k++) {
         const double r = rows[k], c = cols[k];
-        if (r < dmin1) dmin1 = r;
-        if (r > dmax1) dmax1 = r;
-        if (c < dmin2) dmin2 = c;
-        if (c > dmax2) dmax2 = c;
+        row_range.add(r);
+        col_range.add(c);
         const int i = score_index(r, rmin, rinc);
         const int j = score_index(c, cmin, cinc);
         b->fd1[i]++;
@@ -115,10 +112,10 @@ void RawGet_BSTATS(const char* name, const double* rows, const double* cols, int
         b->bfd[i][j]++;
         cross += r * c;
     }
-    b->data_min1 = dmin1;
-    b->data_max1 = dmax1;
-    b->data_min2 = dmin2;
-    b->data_max2 = dmax2;
+    b->data_min1 = row_range.lo;
+    b->data_max1 = row_range.hi;
+    b->data_min2 = col_range.lo;
+    b->data_max2 = col_range.hi;
     detail::complete_bstats(b, n, cross, "\nError somewhere in RawGet_BSTATS()");
 }
 

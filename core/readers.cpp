@@ -58,18 +58,6 @@ void require_data(const char* fname, int lines, const char* what)
     detail::fatal_format("In file %s: none of its %d lines holds data; %s", fname, lines, what);
 }
 
-// Lowest and highest value seen, starting from the first value read.
-struct Range {
-    double lo = 0.0, hi = 0.0;
-    bool any = false;
-    void add(double x)
-    {
-        if (!any || x < lo) lo = x;
-        if (!any || x > hi) hi = x;
-        any = true;
-    }
-};
-
 // A person count that another person would carry past what an int holds.
 void check_person_count(const char* fname, int line, int k)
 {
@@ -89,7 +77,7 @@ void ReadRawGet_USTATS(const char* fname, int scorecol, double min, double max, 
     detail::File f = open_or_die(fname, "r");
     detail::setup_ustats(s, fname, {varid, min, max, inc, nscores(max, min, inc)});
 
-    Range range;
+    detail::ScoreRange range;
     int k = 0;
     LineFields lines(f.get(), fname);
     while (lines.next()) {
@@ -134,18 +122,12 @@ void ReadFdGet_USTATS(const char* fname, int scorecol, int freqcol, double min, 
         const double x = lines.real(scorecol);
         const int freq = lines.integer(freqcol);
         entries++;
-        if (x < min) {
-            detail::fatal_detail(
-                detail::format_text("In file %s, there is at least one score < min", fname).c_str(),
+        if (x < min || x > max)
+            detail::fatal_detail(detail::format_text("In file %s, there is at least one score %s",
+                                                     fname, x < min ? "< min" : "> max")
+                                     .c_str(),
                                  "On line %d the score %g lies outside the scale from %g to %g",
                                  lines.line(), x, min, max);
-        }
-        if (x > max) {
-            detail::fatal_detail(
-                detail::format_text("In file %s, there is at least one score > max", fname).c_str(),
-                                 "On line %d the score %g lies outside the scale from %g to %g",
-                                 lines.line(), x, min, max);
-        }
         if (freq < 0)
             detail::fatal_format("In file %s, line %d: frequency %d is negative", fname,
                                  lines.line(), freq);
@@ -203,7 +185,7 @@ void ReadRawGet_BSTATS(const char* fname, int rowcol, int colcol, double rmin, d
     detail::setup_bstats(b, fname, {rowid, rmin, rmax, rinc, nscores(rmax, rmin, rinc)},
                          {colid, cmin, cmax, cinc, nscores(cmax, cmin, cinc)});
 
-    Range rows, cols;
+    detail::ScoreRange rows, cols;
     double cross = 0.0;
     int k = 0;
     LineFields lines(f.get(), fname);
@@ -301,7 +283,7 @@ int scan_pass(const char* who, const char* fname, int col, double* out_min, doub
     detail::require_pointer(who, "out_min", out_min);
     detail::require_pointer(who, "out_max", out_max);
     detail::File f = open_or_die(fname, "r");
-    Range range;
+    detail::ScoreRange range;
     double total = 0.0;
     int count = 0;
     LineFields lines(f.get(), fname);

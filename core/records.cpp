@@ -113,30 +113,31 @@ void complete_bstats(BSTATS* b, int n, double cross, const char* mismatch)
 
 double table_cross_products(const BSTATS* b, const Matrix<int>& counts)
 {
+    // count * product per cell, in the same pass that finds whether every
+    // product is a whole number and how large the sum can get.
     bool whole = true;
-    double size = 0.0;
+    double size = 0.0, cross = 0.0;
     for (int i = 0; i < b->ncat1 && whole; i++)
         for (int j = 0; j < b->ncat2; j++) {
-            if (counts[i][j] == 0) continue;
+            const int m = counts[i][j];
+            if (m == 0) continue;
             const double p = index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
             if (p != std::trunc(p)) {
                 whole = false;
                 break;
             }
-            size += counts[i][j] * std::fabs(p);
+            size += m * std::fabs(p);
+            if (m > 0) cross += m * p;
         }
-    whole = whole && size <= 0x1p52;
-    double cross = 0.0;
+    if (whole && size <= 0x1p52) return cross;
+    // Otherwise each person in turn.
+    cross = 0.0;
     for (int i = 0; i < b->ncat1; i++)
         for (int j = 0; j < b->ncat2; j++) {
             const int m = counts[i][j];
             if (m <= 0) continue;
             const double p = index_score(i, b->min1, b->inc1) * index_score(j, b->min2, b->inc2);
-            if (whole) {
-                cross += m * p;
-            } else {
-                for (int t = 0; t < m; t++) cross += p;
-            }
+            for (int t = 0; t < m; t++) cross += p;
         }
     return cross;
 }

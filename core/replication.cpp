@@ -1,20 +1,24 @@
 // The replication rule: sizing of records filled across bootstrap
 // replications, and the settings a replication relies on.
+#include <cstdarg>
 #include <cstdio>
 
 #include "core/support.hpp"
 
 namespace scorelink::detail {
 
-bool size_at_replication(const char* who, const char* record, const char* purpose, int rep,
-                         bool sized)
+bool size_at_replication(const char* who, const char* record, int rep, bool sized,
+                         const char* purpose, ...)
 {
     if (rep <= 1) return true;
-    if (!sized)
-        fatal_format(
-            "\n%s: the %s of replication %d was not sized for %s by a call with rep 0 or 1", who,
-            record, rep, purpose);
-    return false;
+    if (sized) return false;
+    char text[128];
+    va_list ap;
+    va_start(ap, purpose);
+    std::vsnprintf(text, sizeof text, purpose, ap);
+    va_end(ap);
+    fatal_format("\n%s: the %s of replication %d was not sized for %s by a call with rep 0 or 1",
+                 who, record, rep, text);
 }
 
 void size_equating_results(const char* who, char method, int rep, int nmeth, int ncat_x, int ncat_y,
@@ -24,9 +28,7 @@ void size_equating_results(const char* who, char method, int rep, int nmeth, int
     const bool densities = ncat_y > 0;
     const bool sized = holds(r->eraw, nmeth, ncat_x) && holds(r->mts, nmeth, 4) &&
                        (!densities || (holds(r->fxs, 2, ncat_x) && holds(r->gys, 2, ncat_y)));
-    char purpose[16];
-    std::snprintf(purpose, sizeof purpose, "method '%c'", method);
-    if (!size_at_replication(who, "results record", purpose, rep, sized)) return;
+    if (!size_at_replication(who, "results record", rep, sized, "method '%c'", method)) return;
     r->eraw.assign(nmeth, ncat_x, 0.0);
     r->mts.assign(nmeth, 4, 0.0);
     if (densities) {

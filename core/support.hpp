@@ -132,14 +132,15 @@ constexpr const char* allocation_message()
         return "allocation failure in dvector()";
 }
 
-// v = n copies of value; a failed allocation ends the program through
-// alloc_error as the index-range allocators do.
-template <class T>
-void size_vector(std::vector<T>& v, std::size_t n, const T& value = T{})
+// Calls fill, which gives a vector n values of T, unless they would take
+// more than kMaxArrayBytes; that request or a failed allocation ends the
+// program through alloc_error as the index-range allocators do.
+template <class T, class Fill>
+void guarded_fill(std::size_t n, Fill&& fill)
 {
     if (n > kMaxArrayBytes / sizeof(T)) alloc_error(allocation_message<T>());
     try {
-        v.assign(n, value);
+        fill();
     } catch (const std::bad_alloc&) {
         alloc_error(allocation_message<T>());
     } catch (const std::length_error&) {
@@ -147,18 +148,18 @@ void size_vector(std::vector<T>& v, std::size_t n, const T& value = T{})
     }
 }
 
+// v = n copies of value, ending the program as guarded_fill does.
+template <class T>
+void size_vector(std::vector<T>& v, std::size_t n, const T& value = T{})
+{
+    guarded_fill<T>(n, [&] { v.assign(n, value); });
+}
+
 // v = the n values from first on, with the same ending on failure.
 template <class T>
 void copy_vector(std::vector<T>& v, const T* first, std::size_t n)
 {
-    if (n > kMaxArrayBytes / sizeof(T)) alloc_error(allocation_message<T>());
-    try {
-        v.assign(first, first + n);
-    } catch (const std::bad_alloc&) {
-        alloc_error(allocation_message<T>());
-    } catch (const std::length_error&) {
-        alloc_error(allocation_message<T>());
-    }
+    guarded_fill<T>(n, [&] { v.assign(first, first + n); });
 }
 
 // ---------------------------------------------------------------------------
@@ -179,6 +180,18 @@ int complete_margin(double min, double max, double inc, const std::vector<int>& 
 // The scores of the lowest and highest locations with a non-zero frequency;
 // 10000 and -10000 when every frequency is 0.
 void occupied_range(const std::vector<int>& fd, double min, double inc, double* lo, double* hi);
+
+// Lowest and highest score read, starting from the first one.
+struct ScoreRange {
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
+    void add(double x)
+    {
+        if (!any || x < lo) lo = x;
+        if (!any || x > hi) hi = x;
+        any = true;
+    }
+};
 
 // One variable of a statistics record: identifier, score scale and number
 // of locations.
@@ -254,15 +267,31 @@ void frequencies_to_ranks(double min, double max, double inc, int ncat, const do
 // this call needs, sized by an earlier one; when it does not, the program
 // ends with "\n<who>: the <record> of replication <rep> was not sized for
 // <purpose> by a call with rep 0 or 1" (no silent resizing: the arrays are
-// meant to be the ones of replication 1).
-bool size_at_replication(const char* who, const char* record, const char* purpose, int rep,
-                         bool sized);
+// meant to be the ones of replication 1). The purpose is formatted as by
+// printf, and only then: a replication that finds its arrays formats nothing.
+bool size_at_replication(const char* who, const char* record, int rep, bool sized,
+                         const char* purpose, ...) __attribute__((format(printf, 5, 6)));
 
 // True when m has at least rows x cols elements.
 template <class T>
 bool holds(const Matrix<T>& m, int rows, int cols)
 {
     return m.rows() >= rows && m.cols() >= cols;
+}
+
+// True when m has exactly rows x cols elements.
+template <class T>
+bool shaped(const Matrix<T>& m, int rows, int cols)
+{
+    return m.rows() == rows && m.cols() == cols;
+}
+
+// True when v holds exactly k values, k >= 1: the array of a record or fit
+// of k score locations.
+template <class T>
+bool sized_for(const std::vector<T>& v, int k)
+{
+    return k > 0 && v.size() == static_cast<std::size_t>(k);
 }
 
 // The results of an equating of nmeth methods by the replication rule:
@@ -283,13 +312,13 @@ void require_equating_settings(const char* who, const INALL* inall, bool with_xf
 // rep ends the program.
 void require_replication_settings(const char* who, int rep, const INALL* inall, int ncat_x);
 
-// For the report of a wrapper: ends the program unless inall holds the
-// settings of an equating written by that wrapper (wrapper, with its design
-// and smoothing codes).
 // Ends the program when inall's settings were written by a wrapper of
 // another family than family (settings written by hand pass).
 void require_family(const char* who, const INALL* inall, EquatingFamily family);
 
+// For the report of a wrapper: ends the program unless inall holds the
+// settings of an equating written by that wrapper (wrapper, with its design
+// and smoothing codes).
 void require_report_settings(const char* who, const INALL* inall, char design, char smooth,
                              const char* wrapper,
                              EquatingFamily family = EquatingFamily::observed);

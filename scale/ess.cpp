@@ -290,10 +290,8 @@ void equated_scale_scores(INALL* inall, const RAWEQ_RESULTS* r, double minp, dou
     // Sized on the actual-data call and the first replication, reused later.
     const bool sized = detail::holds(s->essu, nmeth, ncat) && detail::holds(s->essr, nmeth, ncat) &&
                        detail::holds(s->umts, nmeth, 4) && detail::holds(s->rmts, nmeth, 4);
-    char purpose[64];
-    std::snprintf(purpose, sizeof purpose, "%d method(s) x %d score(s)", nmeth, ncat);
-    if (detail::size_at_replication("Wrapper_ESS", "scale-score record", purpose, inall->bootrep,
-                                    sized)) {
+    if (detail::size_at_replication("Wrapper_ESS", "scale-score record", inall->bootrep, sized,
+                                    "%d method(s) x %d score(s)", nmeth, ncat)) {
         s->essu.assign(nmeth, ncat, 0.0);
         s->essr.assign(nmeth, ncat, 0.0);
         s->umts.assign(nmeth, 4, 0.0);

@@ -45,11 +45,8 @@ void check_report(const char* who, std::FILE* fp, const INALL* inall, const SSEQ
             who);
     const int nmeth = inall->nmeth;
     const int ncat = nscores(inall->max, inall->min, inall->inc);
-    const auto exact = [](const Matrix<double>& m, int r, int c) {
-        return m.rows() == r && m.cols() == c;
-    };
-    if (!exact(s->essu, nmeth, ncat) || !exact(s->essr, nmeth, ncat) ||
-        (inall->xfd && (!exact(s->umts, nmeth, 4) || !exact(s->rmts, nmeth, 4))))
+    if (!detail::shaped(s->essu, nmeth, ncat) || !detail::shaped(s->essr, nmeth, ncat) ||
+        (inall->xfd && (!detail::shaped(s->umts, nmeth, 4) || !detail::shaped(s->rmts, nmeth, 4))))
         detail::fatal_format(
             "\n%s: the scale-score record holds %d x %d scale scores, but the settings are for "
             "%d method(s) x %d score(s); Wrapper_ESS fills it for these settings",

@@ -376,23 +376,20 @@ void Print_Smooth_BivLL(std::FILE* fp, const char* title, const BSTATS* xv, cons
     detail::require_pointer(who, "xv", xv);
     detail::require_pointer(who, "bll", bll);
     {
-        const auto sized = [](const std::vector<double>& v, int k) {
-            return k > 0 && v.size() == static_cast<std::size_t>(k);
-        };
         const int nc = bll->nc;
         const bool made =
-            bll->ns == bll->nsu * bll->nsv && sized(bll->nct, bll->ns) &&
-            sized(bll->mct, bll->ns) && nc >= 0 &&
+            bll->ns == bll->nsu * bll->nsv && detail::sized_for(bll->nct, bll->ns) &&
+            detail::sized_for(bll->mct, bll->ns) && nc >= 0 &&
             bll->Beta.size() == static_cast<std::size_t>(nc) &&
             bll->n_mts.size() == bll->Beta.size() && bll->m_mts.size() == bll->Beta.size() &&
             bll->n_mts_raw.size() == bll->Beta.size() &&
             bll->m_mts_raw.size() == bll->Beta.size() && nc == bll->cu + bll->cv + bll->cuv &&
             detail::holds(bll->B, bll->ns, nc) && detail::holds(bll->B_raw, bll->ns, nc) &&
             bll->cpm.rows() >= bll->cuv && detail::holds(bll->bfd, bll->nsx, bll->nsv) &&
-            sized(bll->fd_x, bll->nsx) && sized(bll->density_x, bll->nsx) &&
-            sized(bll->crfd_x, bll->nsx) && sized(bll->prd_x, bll->nsx) &&
-            sized(bll->fd_v, bll->nsv) && sized(bll->density_v, bll->nsv) &&
-            sized(bll->crfd_v, bll->nsv) && sized(bll->prd_v, bll->nsv);
+            detail::sized_for(bll->fd_x, bll->nsx) && detail::sized_for(bll->density_x, bll->nsx) &&
+            detail::sized_for(bll->crfd_x, bll->nsx) && detail::sized_for(bll->prd_x, bll->nsx) &&
+            detail::sized_for(bll->fd_v, bll->nsv) && detail::sized_for(bll->density_v, bll->nsv) &&
+            detail::sized_for(bll->crfd_v, bll->nsv) && detail::sized_for(bll->prd_v, bll->nsv);
         if (!made)
             detail::fatal_format(
                 "\n%s: the fit bll holds no fitted distribution; "

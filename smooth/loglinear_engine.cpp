@@ -131,6 +131,14 @@ void check_degrees(const char* who, int cu, int cv, int cuv)
             who, cu, cv, cuv);
 }
 
+void check_fit_settings(const char* who, int n, double crit)
+{
+    if (n < 1) fatal_format("\n%s: n = %d; a fit needs at least one person", who, n);
+    if (!(crit > 0.0) || !std::isfinite(crit))
+        fatal_format("\n%s: crit = %g; the convergence criterion must be a number above 0", who,
+                     crit);
+}
+
 void LL_WORK::size(const Matrix<double>& B, int ns_, int nc_)
 {
     ns = ns_;

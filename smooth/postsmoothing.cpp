@@ -99,10 +99,10 @@ void size_fit(int bootrep, int ns, int ns1, int inverse_wanted, CUBSPL_FIT* cub)
     const std::size_t nc = 4 * static_cast<std::size_t>(ns);
     const bool sized = cub->cmat.size() == nc && cub->eeq.size() == static_cast<std::size_t>(ns) &&
                        (!inverse_wanted || cub->inverse.size() == static_cast<std::size_t>(ns1));
-    char record[32], purpose[64];
+    char record[32];
     std::snprintf(record, sizeof record, "%s cubic-spline fit", direction_name(inverse_wanted));
-    std::snprintf(purpose, sizeof purpose, "%d score categories", ns);
-    if (!detail::size_at_replication("Wrapper_Smooth_CubSpl", record, purpose, bootrep, sized))
+    if (!detail::size_at_replication("Wrapper_Smooth_CubSpl", record, bootrep, sized,
+                                     "%d score categories", ns))
         return;
     cub->cmat.assign(nc, 0.0);
     cub->eeq.assign(ns, 0.0);

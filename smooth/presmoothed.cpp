@@ -30,12 +30,9 @@ void require_bll_fit(const char* who, const char* name, const BLL_FIT* fit, cons
                      const BSTATS* b, int anchor, bool joint)
 {
     detail::require_pointer(who, name, fit);
-    const auto sized = [](const std::vector<double>& v, int k) {
-        return k > 0 && v.size() == static_cast<std::size_t>(k);
-    };
     const bool made =
-        sized(fit->prd_x, fit->nsx) && sized(fit->crfd_x, fit->nsx) &&
-        sized(fit->crfd_v, fit->nsv) &&
+        detail::sized_for(fit->prd_x, fit->nsx) && detail::sized_for(fit->crfd_x, fit->nsx) &&
+        detail::sized_for(fit->crfd_v, fit->nsv) &&
         (!joint || (fit->bdensity.rows() == fit->nsx && fit->bdensity.cols() == fit->nsv));
     if (!made)
         detail::fatal_format(

@@ -1,5 +1,4 @@
 // Univariate polynomial log-linear presmoothing and its report.
-#include <cmath>
 #include <cstdio>
 
 #include "core/support.hpp"
@@ -8,18 +7,6 @@
 #include "smooth/loglinear_report.hpp"
 
 namespace scorelink {
-
-namespace detail {
-
-void check_fit_settings(const char* who, int n, double crit)
-{
-    if (n < 1) fatal_format("\n%s: n = %d; a fit needs at least one person", who, n);
-    if (!(crit > 0.0) || !std::isfinite(crit))
-        fatal_format("\n%s: crit = %g; the convergence criterion must be a number above 0", who,
-                     crit);
-}
-
-}  // namespace detail
 
 void Wrapper_Smooth_UniLL(const USTATS* x, int c, int scale, int raw_crit, int rel_crit,
                           double crit, std::FILE* fp, ULL_FIT* ull)
