@@ -20,6 +20,8 @@ int checked_scale(const char* who, const char* what, double min, double max, dou
         detail::fatal_format("%s: the scale of %s (min %g, max %g, inc %g) is not a finite rising "
                              "scale with a positive increment",
                              who, what, min, max, inc);
+    // A finite rising scale may still have more locations than an int counts.
+    detail::check_scale(who, what, min, max, inc);
     return nscores(max, min, inc);
 }
 
@@ -45,6 +47,8 @@ void FdGet_USTATS(const char* name, const int* fd, int nfd, double min, double m
                   char varid, USTATS* s)
 {
     const char* who = "FdGet_USTATS";
+    detail::require_pointer(who, "fd", fd);
+    detail::require_pointer(who, "s", s);
     const int ncat = checked_scale(who, "the frequencies", min, max, inc);
     if (nfd != ncat)
         detail::fatal_format("%s: %d frequencies given for the %d scores %g..%g by %g", who, nfd,
@@ -68,6 +72,8 @@ void RawGet_USTATS(const char* name, const double* scores, int n, double min, do
                    double inc, char varid, USTATS* s)
 {
     const char* who = "RawGet_USTATS";
+    detail::require_pointer(who, "scores", scores);
+    detail::require_pointer(who, "s", s);
     const int ncat = checked_scale(who, "the scores", min, max, inc);
     check_count(who, "the score array", n);
     for (int k = 0; k < n; k++) check_score(who, "the scores", k + 1, scores[k], min, max);
@@ -89,6 +95,9 @@ void RawGet_BSTATS(const char* name, const double* rows, const double* cols, int
                    char colid, BSTATS* b)
 {
     const char* who = "RawGet_BSTATS";
+    detail::require_pointer(who, "rows", rows);
+    detail::require_pointer(who, "cols", cols);
+    detail::require_pointer(who, "b", b);
     const int ncat1 = checked_scale(who, "the row scores", rmin, rmax, rinc);
     const int ncat2 = checked_scale(who, "the column scores", cmin, cmax, cinc);
     check_count(who, "the score arrays", n);
@@ -124,6 +133,8 @@ void FdGet_BSTATS(const char* name, const int* bfd, int nrows, int ncols, double
                   BSTATS* b)
 {
     const char* who = "FdGet_BSTATS";
+    detail::require_pointer(who, "bfd", bfd);
+    detail::require_pointer(who, "b", b);
     const int ncat1 = checked_scale(who, "the rows", rmin, rmax, rinc);
     const int ncat2 = checked_scale(who, "the columns", cmin, cmax, cinc);
     if (nrows != ncat1 || ncols != ncat2)

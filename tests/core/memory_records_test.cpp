@@ -196,6 +196,27 @@ TEST(MemoryRecordsDeath, DataThatDoNotFitTheScale)
                  "^FdGet_BSTATS: the frequency of scores \\(1, 0\\) is negative \\(-1\\)\n");
 }
 
+TEST(MemoryRecordsDeath, NullArraysAndRecordsAndScalesBeyondAnInt)
+{
+    const int fd[] = {1, 2, 3, 4};
+    const double scores[] = {1.0, 2.0};
+    sl::USTATS s;
+    sl::BSTATS b;
+    EXPECT_FATAL(sl::FdGet_USTATS("x", nullptr, 4, 0, 3, 1, 'X', &s),
+                 "\nFdGet_USTATS: fd is a null pointer");
+    EXPECT_FATAL(sl::FdGet_USTATS("x", fd, 4, 0, 3, 1, 'X', nullptr),
+                 "\nFdGet_USTATS: s is a null pointer");
+    EXPECT_FATAL(sl::RawGet_USTATS("x", nullptr, 2, 0, 3, 1, 'X', &s),
+                 "\nRawGet_USTATS: scores is a null pointer");
+    EXPECT_FATAL(sl::RawGet_BSTATS("b", scores, nullptr, 2, 0, 3, 1, 0, 3, 1, 'X', 'V', &b),
+                 "\nRawGet_BSTATS: cols is a null pointer");
+    EXPECT_FATAL(sl::FdGet_BSTATS("b", nullptr, 2, 2, 0, 1, 1, 0, 1, 1, 'X', 'V', &b),
+                 "\nFdGet_BSTATS: bfd is a null pointer");
+    // 0..1e10 by 1 is a finite rising scale whose 10^10 + 1 locations no int counts.
+    EXPECT_FATAL(sl::RawGet_USTATS("x", scores, 2, 0, 1e10, 1, 'X', &s),
+                 "RawGet_USTATS: the scores \\(min 0, max 1e\\+10, inc 1\\) cannot be used");
+}
+
 namespace {
 
 std::string last_message;
