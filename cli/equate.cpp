@@ -867,7 +867,8 @@ std::vector<double> read_standard_errors(const std::string& file, const char* op
             fail("more standard errors than the " + std::to_string(scale.ncat()) +
                  " scores of the scale");
         const double want = index_score(i, scale.min, scale.inc);
-        if (std::fabs(score - want) > 1e-6 * scale.inc) {
+        // Written so that a score that is not a number fails it too.
+        if (!(std::fabs(score - want) <= 1e-6 * scale.inc)) {
             char buf[128];
             std::snprintf(buf, sizeof buf, "the score %g is not the next score of the scale, %g",
                           score, want);

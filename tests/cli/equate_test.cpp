@@ -683,6 +683,25 @@ TEST(CliEquate, PostsmoothingOfAFormEquatedToItselfIsTheIdentity)
     }
 }
 
+TEST(CliEquate, AStandardErrorFileWhoseScoreIsNotANumberIsRefused)
+{
+    // A score that is not a number is not the next score of the scale.
+    TempDir dir;
+    write_same_freq();
+    write_se_file("se.dat", 20, [](int) { return 0.2; });
+    std::string text = read_file("se.dat");
+    text.replace(0, text.find(' '), "nan");
+    sl::testing::write_file("bad.dat", text);
+    const auto run = run_cli(
+        "equate --design rg --x same.dat --y same.dat --format freq --xscale 0..20 --method E "
+        "--postsmooth 1 --se-xy bad.dat --se-yx se.dat --report r.out");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("in 'bad.dat' (--se-xy), line 1: the score nan is not the next score "
+                           "of the scale, 0"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(CliEquate, RefittedBivariateModelOfYThenXIsTheTransposeOfTheFit)
 {
     // The log-linear model of (Y, X) with the degrees and cross products
