@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding.hpp"
+#include "bindings/equate.hpp"
 
 namespace scorelink::python {
 
@@ -32,75 +33,45 @@ RunPtr make_run(Family family, Fill&& fill)
 
 RunPtr equate_rg(std::shared_ptr<const USTATS> x, std::shared_ptr<const USTATS> y, char method)
 {
-    return make_run(Family::rg, [&](Run& r) {
-        r.x = std::move(x);
-        r.y = std::move(y);
-        Wrapper_RGEquate('R', method, 'N', r.x.get(), r.y.get(), 0, &r.inall, &r.r);
-    });
+    return make_run(Family::rg,
+                    [&](Run& r) { bindings::run_rg(r, std::move(x), std::move(y), method); });
 }
 
 RunPtr equate_sg(std::shared_ptr<const BSTATS> xy, char method)
 {
-    return make_run(Family::sg, [&](Run& r) {
-        r.xy = std::move(xy);
-        Wrapper_SGEquate('S', method, 'N', r.xy.get(), 0, &r.inall, &r.r);
-    });
+    return make_run(Family::sg, [&](Run& r) { bindings::run_sg(r, std::move(xy), method); });
 }
 
 RunPtr equate_cg(std::shared_ptr<const BSTATS> xv, std::shared_ptr<const BSTATS> yv, char method,
                  double w1, int anchor, double rv1, double rv2)
 {
     return make_run(Family::cg, [&](Run& r) {
-        r.xv = std::move(xv);
-        r.yv = std::move(yv);
-        Wrapper_CGEquate('C', method, 'N', w1, anchor, rv1, rv2, r.xv.get(), r.yv.get(), 0,
-                         &r.inall, &r.r);
+        bindings::run_cg(r, std::move(xv), std::move(yv), method, w1, anchor, rv1, rv2);
     });
 }
 
 RunPtr equate_rg_betabin(std::shared_ptr<const BetaBinFit> fx, std::shared_ptr<const BetaBinFit> fy)
 {
-    return make_run(Family::rg_betabin, [&](Run& r) {
-        r.bbx = std::move(fx);
-        r.bby = std::move(fy);
-        r.x = r.bbx->x;
-        r.y = r.bby->x;
-        Wrapper_RGBetaBin('R', 'E', 'B', r.x.get(), r.y.get(), &r.bbx->fit, &r.bby->fit, 0,
-                          &r.inall, &r.r);
-    });
+    return make_run(Family::rg_betabin,
+                    [&](Run& r) { bindings::run_rg_betabin(r, std::move(fx), std::move(fy)); });
 }
 
 RunPtr equate_rg_loglin(std::shared_ptr<const UniLLFit> fx, std::shared_ptr<const UniLLFit> fy)
 {
-    return make_run(Family::rg_loglin, [&](Run& r) {
-        r.ullx = std::move(fx);
-        r.ully = std::move(fy);
-        r.x = r.ullx->x;
-        r.y = r.ully->x;
-        Wrapper_RGLogLin('R', 'E', 'L', r.x.get(), r.y.get(), &r.ullx->fit, &r.ully->fit, 0,
-                         &r.inall, &r.r);
-    });
+    return make_run(Family::rg_loglin,
+                    [&](Run& r) { bindings::run_rg_loglin(r, std::move(fx), std::move(fy)); });
 }
 
 RunPtr equate_sg_loglin(std::shared_ptr<const BivLLFit> fxy)
 {
-    return make_run(Family::sg_loglin, [&](Run& r) {
-        r.bllxy = std::move(fxy);
-        r.xy = r.bllxy->xv;
-        Wrapper_SGLogLin('S', 'E', 'L', r.xy.get(), &r.bllxy->fit, 0, &r.inall, &r.r);
-    });
+    return make_run(Family::sg_loglin, [&](Run& r) { bindings::run_sg_loglin(r, std::move(fxy)); });
 }
 
 RunPtr equate_cg_loglin(std::shared_ptr<const BivLLFit> fxv, std::shared_ptr<const BivLLFit> fyv,
                         char method, double w1, int anchor, double rv1, double rv2)
 {
     return make_run(Family::cg_loglin, [&](Run& r) {
-        r.bllxv = std::move(fxv);
-        r.bllyv = std::move(fyv);
-        r.xv = r.bllxv->xv;
-        r.yv = r.bllyv->xv;
-        Wrapper_CGLogLin('C', method, 'L', w1, anchor, rv1, rv2, r.xv.get(), r.yv.get(),
-                         &r.bllxv->fit, &r.bllyv->fit, 0, &r.inall, &r.r);
+        bindings::run_cg_loglin(r, std::move(fxv), std::move(fyv), method, w1, anchor, rv1, rv2);
     });
 }
 
@@ -108,74 +79,34 @@ RunPtr equate_cg_loglin(std::shared_ptr<const BivLLFit> fxv, std::shared_ptr<con
 // Kernel and continuized log-linear equating, through the fits' wrappers
 // ---------------------------------------------------------------------------
 
-using RGContinuized = void (*)(char, char, char, const USTATS*, const USTATS*, const ULL_FIT*,
-                               const ULL_FIT*, int, INALL*, RAWEQ_RESULTS*);
-using SGContinuized = void (*)(char, char, char, const BSTATS*, const BLL_FIT*, int, INALL*,
-                               RAWEQ_RESULTS*);
-using CBContinuized = void (*)(char, char, char, double, double, const BLL_FIT*, const BLL_FIT*,
-                               int, INALL*, RAWEQ_RESULTS*);
-using CGContinuized = void (*)(char, char, char, double, int, double, double, const BSTATS*,
-                               const BSTATS*, const BLL_FIT*, const BLL_FIT*, int, INALL*,
-                               RAWEQ_RESULTS*);
-
 RunPtr equate_rg_continuized(std::shared_ptr<const UniLLFit> fx, std::shared_ptr<const UniLLFit> fy,
                              bool kernel)
 {
-    const RGContinuized wrapper = kernel ? Wrapper_RGKernel : Wrapper_RGContLL;
     return make_run(kernel ? Family::rg_kernel : Family::rg_cll, [&](Run& r) {
-        r.ullx = std::move(fx);
-        r.ully = std::move(fy);
-        r.x = r.ullx->x;
-        r.y = r.ully->x;
-        wrapper('R', 'E', 'L', r.x.get(), r.y.get(), &r.ullx->fit, &r.ully->fit, 0, &r.inall, &r.r);
+        bindings::run_rg_continuized(r, std::move(fx), std::move(fy), kernel);
     });
 }
 
 RunPtr equate_sg_continuized(std::shared_ptr<const BivLLFit> fxy, bool kernel)
 {
-    const SGContinuized wrapper = kernel ? Wrapper_SGKernel : Wrapper_SGContLL;
-    return make_run(kernel ? Family::sg_kernel : Family::sg_cll, [&](Run& r) {
-        r.bllxy = std::move(fxy);
-        r.xy = r.bllxy->xv;
-        wrapper('S', 'E', 'L', r.xy.get(), &r.bllxy->fit, 0, &r.inall, &r.r);
-    });
+    return make_run(kernel ? Family::sg_kernel : Family::sg_cll,
+                    [&](Run& r) { bindings::run_sg_continuized(r, std::move(fxy), kernel); });
 }
 
-// Counterbalanced: wx and wy are the weights of group 1 in the distributions
-// of X and of Y (the kernel wrapper takes the weight of group 2 for Y). X's
-// scale and frequencies are those of group 1's first variable.
 RunPtr equate_cb_continuized(std::shared_ptr<const BivLLFit> f1, std::shared_ptr<const BivLLFit> f2,
                              double wx, double wy, bool kernel)
 {
-    const CBContinuized wrapper = kernel ? Wrapper_CBKernel : Wrapper_CBContLL;
     return make_run(kernel ? Family::cb_kernel : Family::cb_cll, [&](Run& r) {
-        r.bll1 = std::move(f1);
-        r.bll2 = std::move(f2);
-        const BSTATS& g1 = *r.bll1->xv;
-        r.inall.min = g1.min1;
-        r.inall.max = g1.max1;
-        r.inall.inc = g1.inc1;
-        r.inall.xfd = g1.fd1.data();
-        r.inall.n = g1.n;
-        r.inall.xyfile = g1.filename;
-        r.cb_weights[0] = wx;
-        r.cb_weights[1] = kernel ? 1.0 - wy : wy;
-        wrapper('S', 'E', 'L', r.cb_weights[0], r.cb_weights[1], &r.bll1->fit, &r.bll2->fit, 0,
-                &r.inall, &r.r);
+        bindings::run_cb_continuized(r, std::move(f1), std::move(f2), wx, wy, kernel);
     });
 }
 
 RunPtr equate_cg_continuized(std::shared_ptr<const BivLLFit> fxv, std::shared_ptr<const BivLLFit> fyv,
                              char method, double w1, int anchor, double rv1, double rv2, bool kernel)
 {
-    const CGContinuized wrapper = kernel ? Wrapper_CGKernel : Wrapper_CGContLL;
     return make_run(kernel ? Family::cg_kernel : Family::cg_cll, [&](Run& r) {
-        r.bllxv = std::move(fxv);
-        r.bllyv = std::move(fyv);
-        r.xv = r.bllxv->xv;
-        r.yv = r.bllyv->xv;
-        wrapper('C', method, 'L', w1, anchor, rv1, rv2, r.xv.get(), r.yv.get(), &r.bllxv->fit,
-                &r.bllyv->fit, 0, &r.inall, &r.r);
+        bindings::run_cg_continuized(r, std::move(fxv), std::move(fyv), method, w1, anchor, rv1,
+                                     rv2, kernel);
     });
 }
 

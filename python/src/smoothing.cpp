@@ -18,6 +18,20 @@ namespace {
 #define FIT_FOUR(Holder, field) \
     .def_property_readonly(#field, [](const Holder& h) { return to_array(h.fit.field, 4); })
 
+// Runs fit(fp): into a captured trace when trace is set, else without a
+// stream and without the GIL.
+template <class Fit>
+void fit_traced(bool trace, std::string& out, Fit&& fit)
+{
+    if (trace) {
+        out = capture_bytes(fit);
+    } else {
+        ensure_ending_handler();
+        py::gil_scoped_release release;
+        fit(nullptr);
+    }
+}
+
 std::shared_ptr<BetaBinFit> smooth_betabin(std::shared_ptr<const USTATS> x, int nparm, double rel)
 {
     auto f = std::make_shared<BetaBinFit>();
@@ -36,13 +50,7 @@ std::shared_ptr<UniLLFit> smooth_unill(std::shared_ptr<const USTATS> x, int c, i
     auto fit = [&](std::FILE* fp) {
         Wrapper_Smooth_UniLL(f->x.get(), c, scale, raw_crit, rel_crit, crit, fp, &f->fit);
     };
-    if (trace) {
-        f->trace = capture_bytes(fit);
-    } else {
-        ensure_ending_handler();
-        py::gil_scoped_release release;
-        fit(nullptr);
-    }
+    fit_traced(trace, f->trace, fit);
     return f;
 }
 
@@ -63,13 +71,7 @@ std::shared_ptr<BivLLFit> smooth_bivll(std::shared_ptr<const BSTATS> xv, int anc
         Wrapper_Smooth_BivLL(f->xv.get(), anchor, cu, cv, cuv, cpm.empty() ? nullptr : cpm.data(),
                              scale, raw_crit, rel_crit, crit, fp, &f->fit);
     };
-    if (trace) {
-        f->trace = capture_bytes(fit);
-    } else {
-        ensure_ending_handler();
-        py::gil_scoped_release release;
-        fit(nullptr);
-    }
+    fit_traced(trace, f->trace, fit);
     return f;
 }
 
@@ -137,8 +139,8 @@ void bind_smoothing(py::module_& m)
         FIT_VALUE(UniLLFit, min)
         FIT_VALUE(UniLLFit, inc)
         FIT_VALUE(UniLLFit, c)
-        .def_property_readonly("B_raw", [](const UniLLFit& h) { return to_array(h.fit.B_raw); })
-        .def_property_readonly("B", [](const UniLLFit& h) { return to_array(h.fit.B); })
+        FIT_ARRAY(UniLLFit, B_raw)
+        FIT_ARRAY(UniLLFit, B)
         .def_property_readonly("nct",
                                [](const UniLLFit& h) {
                                    return to_array(h.fit.nct, static_cast<std::size_t>(h.fit.ns));
@@ -175,15 +177,15 @@ void bind_smoothing(py::module_& m)
         FIT_VALUE(BivLLFit, cu)
         FIT_VALUE(BivLLFit, cv)
         FIT_VALUE(BivLLFit, cuv)
-        .def_property_readonly("cpm", [](const BivLLFit& h) { return to_array(h.fit.cpm); })
+        FIT_ARRAY(BivLLFit, cpm)
         FIT_VALUE(BivLLFit, nc)
-        .def_property_readonly("B_raw", [](const BivLLFit& h) { return to_array(h.fit.B_raw); })
-        .def_property_readonly("B", [](const BivLLFit& h) { return to_array(h.fit.B); })
+        FIT_ARRAY(BivLLFit, B_raw)
+        FIT_ARRAY(BivLLFit, B)
         FIT_ARRAY(BivLLFit, nct)
         FIT_VALUE(BivLLFit, nsx)
         FIT_VALUE(BivLLFit, minx)
         FIT_VALUE(BivLLFit, incx)
-        .def_property_readonly("bfd", [](const BivLLFit& h) { return to_array(h.fit.bfd); })
+        FIT_ARRAY(BivLLFit, bfd)
         FIT_ARRAY(BivLLFit, fd_x)
         FIT_ARRAY(BivLLFit, density_x)
         FIT_ARRAY(BivLLFit, crfd_x)
@@ -192,8 +194,7 @@ void bind_smoothing(py::module_& m)
         FIT_ARRAY(BivLLFit, density_v)
         FIT_ARRAY(BivLLFit, crfd_v)
         FIT_ARRAY(BivLLFit, prd_v)
-        .def_property_readonly("bdensity",
-                               [](const BivLLFit& h) { return to_array(h.fit.bdensity); })
+        FIT_ARRAY(BivLLFit, bdensity)
         .def(
             "report",
             [](std::shared_ptr<const BivLLFit> h, const std::string& title, int print_B,

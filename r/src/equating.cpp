@@ -5,6 +5,7 @@
 #include <span>
 
 #include "bindings.h"
+#include "bindings/equate.hpp"
 
 using namespace Rcpp;
 using namespace scorelink;
@@ -107,21 +108,14 @@ List cpp_equate_rg(SEXP x, SEXP y, std::string method)
 {
     auto px = get_handle<USTATS>(x, "x");
     auto py = get_handle<USTATS>(y, "y");
-    return make_run(Family::rg, [&](Run& r) {
-        r.x = px;
-        r.y = py;
-        Wrapper_RGEquate('R', method.at(0), 'N', r.x.get(), r.y.get(), 0, &r.inall, &r.r);
-    });
+    return make_run(Family::rg, [&](Run& r) { bindings::run_rg(r, px, py, method.at(0)); });
 }
 
 // [[Rcpp::export]]
 List cpp_equate_sg(SEXP xy, std::string method)
 {
     auto p = get_handle<BSTATS>(xy, "xy");
-    return make_run(Family::sg, [&](Run& r) {
-        r.xy = p;
-        Wrapper_SGEquate('S', method.at(0), 'N', r.xy.get(), 0, &r.inall, &r.r);
-    });
+    return make_run(Family::sg, [&](Run& r) { bindings::run_sg(r, p, method.at(0)); });
 }
 
 // [[Rcpp::export]]
@@ -131,10 +125,7 @@ List cpp_equate_cg(SEXP xv, SEXP yv, std::string method, double w1, int anchor, 
     auto px = get_handle<BSTATS>(xv, "xv");
     auto py = get_handle<BSTATS>(yv, "yv");
     return make_run(Family::cg, [&](Run& r) {
-        r.xv = px;
-        r.yv = py;
-        Wrapper_CGEquate('C', method.at(0), 'N', w1, anchor, rv1, rv2, r.xv.get(), r.yv.get(), 0,
-                         &r.inall, &r.r);
+        bindings::run_cg(r, px, py, method.at(0), w1, anchor, rv1, rv2);
     });
 }
 
@@ -143,14 +134,7 @@ List cpp_equate_rg_betabin(SEXP fx, SEXP fy)
 {
     auto px = get_handle<BetaBinFit>(fx, "the fit of x");
     auto py = get_handle<BetaBinFit>(fy, "the fit of y");
-    return make_run(Family::rg_betabin, [&](Run& r) {
-        r.bbx = px;
-        r.bby = py;
-        r.x = px->x;
-        r.y = py->x;
-        Wrapper_RGBetaBin('R', 'E', 'B', r.x.get(), r.y.get(), &r.bbx->fit, &r.bby->fit, 0,
-                          &r.inall, &r.r);
-    });
+    return make_run(Family::rg_betabin, [&](Run& r) { bindings::run_rg_betabin(r, px, py); });
 }
 
 // [[Rcpp::export]]
@@ -158,25 +142,14 @@ List cpp_equate_rg_loglin(SEXP fx, SEXP fy)
 {
     auto px = get_handle<UniLLFit>(fx, "the fit of x");
     auto py = get_handle<UniLLFit>(fy, "the fit of y");
-    return make_run(Family::rg_loglin, [&](Run& r) {
-        r.ullx = px;
-        r.ully = py;
-        r.x = px->x;
-        r.y = py->x;
-        Wrapper_RGLogLin('R', 'E', 'L', r.x.get(), r.y.get(), &r.ullx->fit, &r.ully->fit, 0,
-                         &r.inall, &r.r);
-    });
+    return make_run(Family::rg_loglin, [&](Run& r) { bindings::run_rg_loglin(r, px, py); });
 }
 
 // [[Rcpp::export]]
 List cpp_equate_sg_loglin(SEXP fxy)
 {
     auto p = get_handle<BivLLFit>(fxy, "the fit of xy");
-    return make_run(Family::sg_loglin, [&](Run& r) {
-        r.bllxy = p;
-        r.xy = p->xv;
-        Wrapper_SGLogLin('S', 'E', 'L', r.xy.get(), &r.bllxy->fit, 0, &r.inall, &r.r);
-    });
+    return make_run(Family::sg_loglin, [&](Run& r) { bindings::run_sg_loglin(r, p); });
 }
 
 // [[Rcpp::export]]
@@ -186,12 +159,7 @@ List cpp_equate_cg_loglin(SEXP fxv, SEXP fyv, std::string method, double w1, int
     auto px = get_handle<BivLLFit>(fxv, "the fit of xv");
     auto py = get_handle<BivLLFit>(fyv, "the fit of yv");
     return make_run(Family::cg_loglin, [&](Run& r) {
-        r.bllxv = px;
-        r.bllyv = py;
-        r.xv = px->xv;
-        r.yv = py->xv;
-        Wrapper_CGLogLin('C', method.at(0), 'L', w1, anchor, rv1, rv2, r.xv.get(), r.yv.get(),
-                         &r.bllxv->fit, &r.bllyv->fit, 0, &r.inall, &r.r);
+        bindings::run_cg_loglin(r, px, py, method.at(0), w1, anchor, rv1, rv2);
     });
 }
 
@@ -204,53 +172,28 @@ List cpp_equate_rg_continuized(SEXP fx, SEXP fy, bool kernel)
 {
     auto px = get_handle<UniLLFit>(fx, "the fit of x");
     auto py = get_handle<UniLLFit>(fy, "the fit of y");
-    return make_run(kernel ? Family::rg_kernel : Family::rg_cll, [&](Run& r) {
-        r.ullx = px;
-        r.ully = py;
-        r.x = px->x;
-        r.y = py->x;
-        (kernel ? Wrapper_RGKernel : Wrapper_RGContLL)('R', 'E', 'L', r.x.get(), r.y.get(),
-                                                       &r.ullx->fit, &r.ully->fit, 0, &r.inall,
-                                                       &r.r);
-    });
+    return make_run(kernel ? Family::rg_kernel : Family::rg_cll,
+                    [&](Run& r) { bindings::run_rg_continuized(r, px, py, kernel); });
 }
 
 // [[Rcpp::export]]
 List cpp_equate_sg_continuized(SEXP fxy, bool kernel)
 {
     auto p = get_handle<BivLLFit>(fxy, "the fit of xy");
-    return make_run(kernel ? Family::sg_kernel : Family::sg_cll, [&](Run& r) {
-        r.bllxy = p;
-        r.xy = p->xv;
-        (kernel ? Wrapper_SGKernel : Wrapper_SGContLL)('S', 'E', 'L', r.xy.get(), &r.bllxy->fit,
-                                                       0, &r.inall, &r.r);
-    });
+    return make_run(kernel ? Family::sg_kernel : Family::sg_cll,
+                    [&](Run& r) { bindings::run_sg_continuized(r, p, kernel); });
 }
 
 // Counterbalanced: wx and wy are the weights of group 1 in the distributions
-// of X and of Y (the kernel wrapper takes the weight of group 2 for Y). X's
-// scale and frequencies are those of group 1's first variable.
+// of X and of Y.
 // [[Rcpp::export]]
 List cpp_equate_cb_continuized(SEXP f1, SEXP f2, double wx, double wy, bool kernel)
 {
     auto p1 = get_handle<BivLLFit>(f1, "fit1");
     auto p2 = get_handle<BivLLFit>(f2, "fit2");
     return make_run(kernel ? Family::cb_kernel : Family::cb_cll, [&](Run& r) {
-        r.bll1 = p1;
-        r.bll2 = p2;
         r.xy = p1->xv;
-        const BSTATS& g1 = *p1->xv;
-        r.inall.min = g1.min1;
-        r.inall.max = g1.max1;
-        r.inall.inc = g1.inc1;
-        r.inall.xfd = g1.fd1.data();
-        r.inall.n = g1.n;
-        r.inall.xyfile = g1.filename;
-        r.cb_weights[0] = wx;
-        r.cb_weights[1] = kernel ? 1.0 - wy : wy;
-        (kernel ? Wrapper_CBKernel : Wrapper_CBContLL)('S', 'E', 'L', r.cb_weights[0],
-                                                       r.cb_weights[1], &r.bll1->fit,
-                                                       &r.bll2->fit, 0, &r.inall, &r.r);
+        bindings::run_cb_continuized(r, p1, p2, wx, wy, kernel);
     });
 }
 
@@ -261,13 +204,7 @@ List cpp_equate_cg_continuized(SEXP fxv, SEXP fyv, std::string method, double w1
     auto px = get_handle<BivLLFit>(fxv, "the fit of xv");
     auto py = get_handle<BivLLFit>(fyv, "the fit of yv");
     return make_run(kernel ? Family::cg_kernel : Family::cg_cll, [&](Run& r) {
-        r.bllxv = px;
-        r.bllyv = py;
-        r.xv = px->xv;
-        r.yv = py->xv;
-        (kernel ? Wrapper_CGKernel : Wrapper_CGContLL)('C', method.at(0), 'L', w1, anchor, rv1,
-                                                       rv2, r.xv.get(), r.yv.get(), &r.bllxv->fit,
-                                                       &r.bllyv->fit, 0, &r.inall, &r.r);
+        bindings::run_cg_continuized(r, px, py, method.at(0), w1, anchor, rv1, rv2, kernel);
     });
 }
 

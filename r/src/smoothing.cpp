@@ -62,6 +62,19 @@ List bivll_fields(const std::shared_ptr<BivLLFit>& h)
     return a;
 }
 
+// Runs fit(fp): into a captured trace when trace is set, else without a
+// stream.
+template <class Fit>
+void fit_traced(bool trace, std::string& out, Fit&& fit)
+{
+    if (trace) {
+        out = capture(fit);
+    } else {
+        Library guard;
+        fit(nullptr);
+    }
+}
+
 }  // namespace
 
 // [[Rcpp::export]]
@@ -83,12 +96,7 @@ List cpp_smooth_unill(SEXP x, int c, int scale, int raw_crit, int rel_crit, doub
     auto fit = [&](std::FILE* fp) {
         Wrapper_Smooth_UniLL(f->x.get(), c, scale, raw_crit, rel_crit, crit, fp, &f->fit);
     };
-    if (trace) {
-        f->trace = capture(fit);
-    } else {
-        Library guard;
-        fit(nullptr);
-    }
+    fit_traced(trace, f->trace, fit);
     return unill_fields(f);
 }
 
@@ -108,12 +116,7 @@ List cpp_smooth_bivll(SEXP xv, int anchor, int cu, int cv, IntegerMatrix cross, 
         Wrapper_Smooth_BivLL(f->xv.get(), anchor, cu, cv, cuv, cpm.empty() ? nullptr : cpm.data(),
                              scale, raw_crit, rel_crit, crit, fp, &f->fit);
     };
-    if (trace) {
-        f->trace = capture(fit);
-    } else {
-        Library guard;
-        fit(nullptr);
-    }
+    fit_traced(trace, f->trace, fit);
     return bivll_fields(f);
 }
 
